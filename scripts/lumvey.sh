@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine for Lumvey and builds it.
+#   scripts/lumvey.sh test   install what is missing, build, run every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    cmake ninja-build g++ clang clang-format pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    juce-modules-source juce-tools libcurl4-gnutls-dev
+    xvfb xauth
+)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc)
+
+build() { # folder, extra cmake arguments...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel "$jobs"
+}
+
+run_tests() { # folder
+    local runner=()
+    command -v xvfb-run >/dev/null && runner=(xvfb-run -a -s "-screen 0 1920x1080x24")
+    "${runner[@]}" ctest --test-dir "$1" --output-on-failure --parallel "$jobs"
+}
+
+case "${1:-}" in
+test)
+    install_missing
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    run_tests build
+    # The pure core once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMVEY_CORE_ONLY=ON -DLUMVEY_SANITIZE=ON \
+        -DLUMVEY_BUILD_BENCH=OFF
+    run_tests build-asan
+    ;;
+*)
+    echo "usage: scripts/lumvey.sh test" >&2
+    exit 2
+    ;;
+esac
