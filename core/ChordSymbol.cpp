@@ -15,7 +15,8 @@ using Alias = std::pair<std::string_view, ChordQuality>;
 
 const std::vector<Alias>& suffixTable()
 {
-    static const std::vector<Alias> table = [] {
+    static const std::vector<Alias> table = []
+    {
         using Q = ChordQuality;
         std::vector<Alias> aliases{
             {"", Q::Major},
@@ -111,9 +112,9 @@ const std::vector<Alias>& suffixTable()
             {"5", Q::Power},
             {"no3", Q::Power},
         };
-        std::stable_sort(aliases.begin(), aliases.end(), [](const Alias& a, const Alias& b) {
-            return a.first.size() > b.first.size();
-        });
+        std::stable_sort(aliases.begin(), aliases.end(),
+                         [](const Alias& a, const Alias& b)
+                         { return a.first.size() > b.first.size(); });
         return aliases;
     }();
     return table;
@@ -124,9 +125,9 @@ using Replacement = std::pair<std::string_view, std::string_view>;
 const std::vector<Replacement>& replacements()
 {
     static const std::vector<Replacement> table{
-        {"\u266F", "#"},    {"\u266D", "b"},       {"\u00B0", "dim"},     {"\u00F8", "m7b5"},
-        {"\u00D8", "m7b5"}, {"\u0394", "maj7"},    {"\u2206", "maj7"},    {"\u2212", "-"},
-        {" ", ""},          {"6/9", "69"},         {"(add9)", "add9"},    {"(add2)", "add2"},
+        {"\u266F", "#"},    {"\u266D", "b"},    {"\u00B0", "dim"},  {"\u00F8", "m7b5"},
+        {"\u00D8", "m7b5"}, {"\u0394", "maj7"}, {"\u2206", "maj7"}, {"\u2212", "-"},
+        {" ", ""},          {"6/9", "69"},      {"(add9)", "add9"}, {"(add2)", "add2"},
     };
     return table;
 }
@@ -148,7 +149,10 @@ bool startsWith(std::string_view text, std::string_view prefix)
 ChordQuality guessQuality(const std::string& s)
 {
     using Q = ChordQuality;
-    const auto has = [&](std::string_view part) { return contains(s, part); };
+    const auto has = [&](std::string_view part)
+    {
+        return contains(s, part);
+    };
 
     const bool has13 = has("13");
     const bool has11 = has("11");

@@ -29,17 +29,26 @@ int modeIndex(Mode mode)
 }
 
 constexpr std::array<const StepTable*, modeCount> parentTables{
-    &ionianSteps,        &dorianSteps,       &phrygianSteps,     &lydianSteps,
-    &mixolydianSteps,    &aeolianSteps,      &locrianSteps,      &harmonicMinorSteps,
-    &melodicMinorSteps,  &phrygianDominantSteps, &ionianSteps,   &aeolianSteps,
-    &mixolydianSteps,    &lydianSteps,
+    &ionianSteps,  &dorianSteps,  &phrygianSteps,      &lydianSteps,       &mixolydianSteps,
+    &aeolianSteps, &locrianSteps, &harmonicMinorSteps, &melodicMinorSteps, &phrygianDominantSteps,
+    &ionianSteps,  &aeolianSteps, &mixolydianSteps,    &lydianSteps,
 };
 
 constexpr std::array<std::string_view, modeCount> modeNames{
-    "major",          "dorian",         "phrygian",          "lydian",
-    "mixolydian",     "minor",          "locrian",           "harmonic minor",
-    "melodic minor",  "phrygian dominant", "major pentatonic", "minor pentatonic",
-    "blues",          "whole tone",
+    "major",
+    "dorian",
+    "phrygian",
+    "lydian",
+    "mixolydian",
+    "minor",
+    "locrian",
+    "harmonic minor",
+    "melodic minor",
+    "phrygian dominant",
+    "major pentatonic",
+    "minor pentatonic",
+    "blues",
+    "whole tone",
 };
 
 // Tonic + offset names the major key whose accidentals the mode shares.
@@ -159,8 +168,8 @@ int normalisePitchClass(int pitchClass)
 
 bool keyPrefersFlats(const Key& key)
 {
-    const int relativeMajor =
-        normalisePitchClass(key.tonic + relativeMajorOffset[static_cast<size_t>(modeIndex(key.mode))]);
+    const int relativeMajor = normalisePitchClass(
+        key.tonic + relativeMajorOffset[static_cast<size_t>(modeIndex(key.mode))]);
     switch (relativeMajor)
     {
     case 1:

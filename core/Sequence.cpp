@@ -33,10 +33,12 @@ void walkSteps(const std::vector<Step>& steps, size_t count, Visitor&& visit)
 Span spanOf(const std::vector<Step>& steps, size_t index)
 {
     Span result{0.0, 0.0};
-    walkSteps(steps, index + 1, [&](size_t i, Span span) {
-        if (i == index)
-            result = span;
-    });
+    walkSteps(steps, index + 1,
+              [&](size_t i, Span span)
+              {
+                  if (i == index)
+                      result = span;
+              });
     return result;
 }
 
@@ -74,14 +76,16 @@ int Sequence::stepAtBeat(double beat) const
 {
     int found = -1;
     double foundStart = -std::numeric_limits<double>::infinity();
-    walkSteps(steps, steps.size(), [&](size_t i, Span span) {
-        // On equal starts the later index wins, hence >=.
-        if (span.start <= beat && beat < span.end && span.start >= foundStart)
-        {
-            found = static_cast<int>(i);
-            foundStart = span.start;
-        }
-    });
+    walkSteps(steps, steps.size(),
+              [&](size_t i, Span span)
+              {
+                  // On equal starts the later index wins, hence >=.
+                  if (span.start <= beat && beat < span.end && span.start >= foundStart)
+                  {
+                      found = static_cast<int>(i);
+                      foundStart = span.start;
+                  }
+              });
     return found;
 }
 

@@ -1,5 +1,5 @@
-#include "core/Chord.h"
 #include "core/ChordQuality.h"
+#include "core/Chord.h"
 
 #include <gtest/gtest.h>
 

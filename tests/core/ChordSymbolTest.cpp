@@ -84,14 +84,30 @@ TEST(ChordSymbol, ApproximatesUnknownSuffixes)
 {
     using Q = ChordQuality;
     const std::pair<const char*, ChordQuality> cases[] = {
-        {"Maj7", Q::MajorSeventh}, {"mi7", Q::MinorSeventh},   {"7b5", Q::HalfDiminished},
-        {"9#11", Q::DominantNinth}, {"13b9", Q::SeventhFlatNine}, {"6add9", Q::AddNine},
-        {"m(maj7)", Q::MinorMajorSeventh}, {"+7", Q::SeventhSharpFive}, {"add11", Q::Eleventh},
-        {"sus24", Q::Sus2},        {"xyz", Q::Major},          {"dim9", Q::Diminished}, {"dim11", Q::DiminishedSeventh},
-        {"power", Q::Power},       {"mi", Q::Minor},           {"mi6", Q::MinorSixth},
-        {"mi11", Q::MinorEleventh}, {"maj7aug", Q::MajorSeventhSharpFive},
-        {"Maj9", Q::MajorNinth},   {"sus9", Q::Sus4},          {"7sus9", Q::Eleventh},
-        {"6-9", Q::SixNine},       {"b9", Q::SeventhFlatNine}, {"Maj", Q::Major},
+        {"Maj7", Q::MajorSeventh},
+        {"mi7", Q::MinorSeventh},
+        {"7b5", Q::HalfDiminished},
+        {"9#11", Q::DominantNinth},
+        {"13b9", Q::SeventhFlatNine},
+        {"6add9", Q::AddNine},
+        {"m(maj7)", Q::MinorMajorSeventh},
+        {"+7", Q::SeventhSharpFive},
+        {"add11", Q::Eleventh},
+        {"sus24", Q::Sus2},
+        {"xyz", Q::Major},
+        {"dim9", Q::Diminished},
+        {"dim11", Q::DiminishedSeventh},
+        {"power", Q::Power},
+        {"mi", Q::Minor},
+        {"mi6", Q::MinorSixth},
+        {"mi11", Q::MinorEleventh},
+        {"maj7aug", Q::MajorSeventhSharpFive},
+        {"Maj9", Q::MajorNinth},
+        {"sus9", Q::Sus4},
+        {"7sus9", Q::Eleventh},
+        {"6-9", Q::SixNine},
+        {"b9", Q::SeventhFlatNine},
+        {"Maj", Q::Major},
     };
     for (const auto& [suffix, quality] : cases)
         EXPECT_EQ(approximateQuality(suffix), quality) << suffix;

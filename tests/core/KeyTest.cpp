@@ -22,11 +22,16 @@ TEST(Key, KeyNamesSpellByRelativeMajor)
         Mode mode;
         const char* name;
     } cases[] = {
-        {6, Mode::Major, "Gb major"},    {6, Mode::Minor, "F# minor"},
-        {1, Mode::Major, "Db major"},    {3, Mode::Minor, "Eb minor"},
-        {10, Mode::Dorian, "Bb dorian"}, {8, Mode::Minor, "G# minor"},
-        {2, Mode::HarmonicMinor, "D harmonic minor"}, {0, Mode::WholeTone, "C whole tone"},
-        {5, Mode::Major, "F major"},     {9, Mode::Mixolydian, "A mixolydian"},
+        {6, Mode::Major, "Gb major"},
+        {6, Mode::Minor, "F# minor"},
+        {1, Mode::Major, "Db major"},
+        {3, Mode::Minor, "Eb minor"},
+        {10, Mode::Dorian, "Bb dorian"},
+        {8, Mode::Minor, "G# minor"},
+        {2, Mode::HarmonicMinor, "D harmonic minor"},
+        {0, Mode::WholeTone, "C whole tone"},
+        {5, Mode::Major, "F major"},
+        {9, Mode::Mixolydian, "A mixolydian"},
         {0, static_cast<Mode>(40), "C major"},
     };
     for (const auto& c : cases)
@@ -78,8 +83,8 @@ TEST(Key, ScalesUseParentTablesButRealTonesDiffer)
 
 TEST(Key, DegreeSemitonesReachOtherOctaves)
 {
-    const std::pair<int, int> major[] = {{0, 0}, {6, 11}, {7, 12}, {9, 16}, {-1, -1}, {-7, -12},
-                                         {-8, -13}};
+    const std::pair<int, int> major[] = {{0, 0},   {6, 11},   {7, 12},  {9, 16},
+                                         {-1, -1}, {-7, -12}, {-8, -13}};
     for (const auto& [degree, semitones] : major)
         EXPECT_EQ(degreeSemitones(Mode::Major, degree), semitones) << degree;
     EXPECT_EQ(degreeSemitones(Mode::Minor, 2), 3);
@@ -96,8 +101,8 @@ TEST(Key, NoteNames)
         int note;
         bool flats;
         const char* name;
-    } midi[] = {{60, false, "C4"}, {61, false, "C#4"}, {61, true, "Db4"}, {0, false, "C-1"},
-                {127, false, "G9"}, {21, false, "A0"}, {-1, false, "B-1"}};
+    } midi[] = {{60, false, "C4"},  {61, false, "C#4"}, {61, true, "Db4"}, {0, false, "C-1"},
+                {127, false, "G9"}, {21, false, "A0"},  {-1, false, "B-1"}};
     for (const auto& c : midi)
         EXPECT_EQ(midiNoteName(c.note, c.flats), c.name) << c.note;
 }
@@ -105,9 +110,20 @@ TEST(Key, NoteNames)
 TEST(Key, PitchClassFromName)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"Bb", 10}, {"bb", 10}, {"Cb", 11}, {"E#", 5}, {"Fs", 6}, {"Ebb", 2}, {"B#", 0},
-        {"Cbbb", 9}, {"Gf", 6}, {"H", std::nullopt}, {"C ", std::nullopt},
-        {"CB", std::nullopt}, {"", std::nullopt}, {"1", std::nullopt},
+        {"Bb", 10},
+        {"bb", 10},
+        {"Cb", 11},
+        {"E#", 5},
+        {"Fs", 6},
+        {"Ebb", 2},
+        {"B#", 0},
+        {"Cbbb", 9},
+        {"Gf", 6},
+        {"H", std::nullopt},
+        {"C ", std::nullopt},
+        {"CB", std::nullopt},
+        {"", std::nullopt},
+        {"1", std::nullopt},
     };
     for (const auto& [text, pc] : cases)
         EXPECT_EQ(pitchClassFromName(text), pc) << text;

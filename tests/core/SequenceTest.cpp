@@ -91,7 +91,7 @@ TEST(Sequence, LoopRange)
         int start, end, effectiveEnd;
         double startBeat, endBeat;
     } cases[] = {
-        {0, -1, 4, 1.0, 14.0}, {0, 9, 4, 1.0, 14.0}, {2, 2, 3, 6.0, 10.0},
+        {0, -1, 4, 1.0, 14.0}, {0, 9, 4, 1.0, 14.0},  {2, 2, 3, 6.0, 10.0},
         {1, 3, 3, 2.0, 10.0},  {4, 2, 4, 14.0, 14.0}, {3, 4, 4, 10.0, 14.0},
     };
     for (const auto& c : cases)
@@ -125,8 +125,11 @@ TEST(Sequence, TimeSignatureBars)
         TimeSignature ts;
         double beats;
         const char* text;
-    } cases[] = {{{4, 4}, 4.0, "4/4"}, {{3, 4}, 3.0, "3/4"}, {{6, 8}, 3.0, "6/8"},
-                 {{7, 8}, 3.5, "7/8"}, {{5, 16}, 1.25, "5/16"}};
+    } cases[] = {{{4, 4}, 4.0, "4/4"},
+                 {{3, 4}, 3.0, "3/4"},
+                 {{6, 8}, 3.0, "6/8"},
+                 {{7, 8}, 3.5, "7/8"},
+                 {{5, 16}, 1.25, "5/16"}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(c.ts.beatsPerBar(), c.beats) << c.text;

@@ -1,0 +1,29 @@
+# JUCE is compiled once, into one static library that every framework layer links, so the
+# modules' sources are not built again for each program.
+find_package(JUCE CONFIG REQUIRED)
+
+add_library(lumvey_juce STATIC)
+target_link_libraries(lumvey_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+    PUBLIC
+        juce::juce_recommended_config_flags)
+target_compile_definitions(lumvey_juce
+    PUBLIC
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_WEB_BROWSER=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STANDALONE_APPLICATION=0)
+# Consumers see the modules' headers and settings, not their sources.
+target_include_directories(lumvey_juce INTERFACE $<TARGET_PROPERTY:lumvey_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(lumvey_juce INTERFACE $<TARGET_PROPERTY:lumvey_juce,COMPILE_DEFINITIONS>)
+set_target_properties(lumvey_juce PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+# JUCE 7.0.5 calls curl functions that Debian's curl marks deprecated; not ours to change.
+target_compile_options(lumvey_juce PRIVATE -Wno-deprecated-declarations)
