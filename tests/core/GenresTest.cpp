@@ -1,5 +1,7 @@
 #include "core/Genres.h"
 
+#include "core/RomanNumerals.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -81,6 +83,20 @@ TEST(Genres, TemplatesAreWellFormed)
                 EXPECT_TRUE(!numeral.empty() && numeral.find(' ') == std::string::npos)
                     << spec.name << " " << entry.name;
         }
+    }
+}
+
+TEST(Genres, EveryTemplateNumeralReads)
+{
+    const Key keys[] = {{0, Mode::Major}, {9, Mode::Minor}, {3, Mode::Dorian}};
+    for (int g = 0; g <= 10; ++g)
+    {
+        const GenreSpec& spec = genreSpec(static_cast<Genre>(g));
+        for (const auto& entry : spec.templates)
+            for (const auto& numeral : entry.romans)
+                for (const Key& key : keys)
+                    EXPECT_TRUE(parseRomanNumeral(numeral, key).has_value())
+                        << spec.name << " " << entry.name << " " << numeral;
     }
 }
 
