@@ -48,6 +48,8 @@ test)
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMVEY_CORE_ONLY=ON -DLUMVEY_SANITIZE=ON \
         -DLUMVEY_BUILD_BENCH=OFF
     run_tests build-asan
+    # The readers of untrusted model and provider text under libFuzzer, about 20 s each.
+    fuzz/run.sh 20
     ;;
 *)
     echo "usage: scripts/lumvey.sh test" >&2

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/Genre.h"
+#include "core/Key.h"
+#include "core/Voicing.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lumvey
+{
+
+// One named pass of roman numerals the composer can start from, with its weight in the
+// composer's weighted choice.
+struct ProgressionTemplate
+{
+    std::vector<std::string> romans;
+    double weight = 1.0;
+    std::string_view name;
+};
+
+// The composer's settings for one genre.
+struct GenreSpec
+{
+    Genre id = Genre::Pop;
+    std::string_view name;
+    double seventhChance = 0.0;
+    double ninthChance = 0.0;
+    double susChance = 0.0;
+    double sixthChance = 0.0;
+    double inversionChance = 0.0;
+    double passingChance = 0.0;
+    Mode defaultMode = Mode::Major;
+    int bpmMin = 100;
+    int bpmMax = 120;
+    VoicingStyle voicingStyle = VoicingStyle::Close;
+    int registerLow = 36; // MIDI notes
+    int registerHigh = 72;
+    double barsPerChord = 1.0;
+    double rhythmAmount = 0.0;
+    double borrowedChance = 0.0;
+    double secondaryDominantChance = 0.0;
+    double interestTarget = 0.0; // harmonic-interest score at which an attempt is accepted
+    std::vector<ProgressionTemplate> templates;
+};
+
+// The genre's row; a value outside the enumeration gives the Pop row.
+const GenreSpec& genreSpec(Genre genre);
+std::string_view genreName(Genre genre);
+
+// Recognises one word (any case, no trimming) as a genre name (second = true) or a word that
+// only hints at a genre (second = false).
+std::optional<std::pair<Genre, bool>> genreFromKeyword(std::string_view word);
+
+} // namespace lumvey

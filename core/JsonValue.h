@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lumvey
+{
+
+// One JSON value read from a provider body or a model answer. Strict about structure, lenient
+// about numbers and about whatever follows the document. There is no writer: request bodies and
+// answers are written as text, with escape() for the body of every string.
+struct JsonValue
+{
+    enum class Kind : int
+    {
+        Null = 0,
+        Bool = 1,
+        Number = 2,
+        String = 3,
+        Array = 4,
+        Object = 5,
+    };
+
+    // Declared here and defaulted in the source: members holds pairs of this still incomplete
+    // type, which some standard libraries cannot check for implicit construction in-class.
+    JsonValue();
+    JsonValue(const JsonValue&);
+    JsonValue(JsonValue&&) noexcept;
+    JsonValue& operator=(const JsonValue&);
+    JsonValue& operator=(JsonValue&&) noexcept;
+    ~JsonValue();
+
+    // Only the field of the value's kind is ever filled.
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    double number = 0.0;
+    std::string string; // raw bytes after escape processing; never decoded
+    std::vector<JsonValue> items;
+    std::vector<std::pair<std::string, JsonValue>> members; // document order, duplicates kept
+
+    // The document's value, or none with the message of the first failure in *error (when
+    // given; left untouched on success). Text after the value is not examined.
+    static std::optional<JsonValue> parse(std::string_view text, std::string* error = nullptr);
+
+    // Conversions between kinds; none of them fails or invokes undefined behaviour.
+    bool asBool(bool fallback) const;
+    double asNumber(double fallback) const;
+    // Rounded half away from zero; saturates at the int range; NaN gives the fallback.
+    int asInt(int fallback) const;
+    std::string asString(std::string_view fallback) const;
+
+    // The first member with this key, byte for byte; null when absent or not an object.
+    const JsonValue* find(std::string_view key) const;
+    // The first of the keys, in the order given, that is present.
+    const JsonValue* findAny(const std::vector<std::string_view>& keys) const;
+
+    // The body of a JSON string for text, without the quotes.
+    static std::string escape(std::string_view text);
+    // The first balanced top-level object in text (braces inside strings do not count).
+    static std::optional<std::string> extractObject(std::string_view text);
+    // The human-readable message of a provider's error body, or "".
+    static std::string extractApiErrorMessage(std::string_view body);
+};
+
+} // namespace lumvey

@@ -1,0 +1,283 @@
+#include "core/RomanNumerals.h"
+
+#include "core/ChordSymbol.h"
+
+#include <array>
+
+namespace lumvey
+{
+namespace
+{
+
+constexpr std::array<std::string_view, 7> lowerNumerals{"i", "ii", "iii", "iv", "v", "vi", "vii"};
+constexpr std::array<std::string_view, 7> upperNumerals{"I", "II", "III", "IV", "V", "VI", "VII"};
+
+// Numerals are always measured against this scale, whatever the key's mode.
+constexpr std::array<int, 7> majorScale{0, 2, 4, 5, 7, 9, 11};
+
+std::string_view romanSuffix(ChordQuality quality)
+{
+    using Q = ChordQuality;
+    switch (quality)
+    {
+    case Q::Major:
+    case Q::Minor:
+        return "";
+    case Q::Diminished:
+        return "\u00B0";
+    case Q::Augmented:
+        return "+";
+    case Q::Sus2:
+        return "sus2";
+    case Q::Sus4:
+        return "sus4";
+    case Q::Sixth:
+    case Q::MinorSixth:
+        return "6";
+    case Q::MajorSeventh:
+    case Q::MinorMajorSeventh:
+        return "maj7";
+    case Q::MinorSeventh:
+    case Q::DominantSeventh:
+        return "7";
+    case Q::HalfDiminished:
+        return "\u00F87";
+    case Q::DiminishedSeventh:
+        return "\u00B07";
+    case Q::MinorEleventh:
+    case Q::Eleventh:
+        return "11";
+    case Q::SeventhSharpNine:
+        return "7#9";
+    case Q::Altered:
+        return "7alt";
+    case Q::AddNine:
+    case Q::MinorAddNine:
+        return "add9";
+    case Q::MajorNinth:
+        return "maj9";
+    case Q::MinorNinth:
+    case Q::DominantNinth:
+        return "9";
+    case Q::SeventhSus4:
+        return "7sus4";
+    case Q::SeventhFlatNine:
+        return "7b9";
+    case Q::SeventhSharpFive:
+        return "7+";
+    case Q::SixNine:
+        return "6/9";
+    case Q::MajorSeventhSharpEleven:
+        return "maj7#11";
+    case Q::MajorSeventhSharpFive:
+        return "maj7#5";
+    case Q::MajorThirteenth:
+        return "maj13";
+    case Q::MinorThirteenth:
+    case Q::Thirteenth:
+        return "13";
+    case Q::SeventhFlatThirteen:
+        return "7b13";
+    case Q::Power:
+        return "5";
+    }
+    return "";
+}
+
+int romanLetterValue(char c)
+{
+    switch (c)
+    {
+    case 'i':
+    case 'I':
+        return 1;
+    case 'v':
+    case 'V':
+        return 5;
+    case 'x':
+    case 'X':
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+ChordQuality plainNumeralQuality(std::string_view s, bool minor)
+{
+    using Q = ChordQuality;
+    if (s.empty())
+        return minor ? Q::Minor : Q::Major;
+    if (s == "7")
+        return minor ? Q::MinorSeventh : Q::DominantSeventh;
+    if (s == "9")
+        return minor ? Q::MinorNinth : Q::DominantNinth;
+    if (s == "6")
+        return minor ? Q::MinorSixth : Q::Sixth;
+    if (s == "11")
+        return minor ? Q::MinorEleventh : Q::Eleventh;
+    if (s == "13")
+        return minor ? Q::MinorThirteenth : Q::Thirteenth;
+    if (s == "add9" || s == "add2")
+        return minor ? Q::MinorAddNine : Q::AddNine;
+    // The exact alias lookup comes first inside approximateQuality.
+    const ChordQuality quality = approximateQuality(s);
+    return minor ? withMinorThird(quality) : quality;
+}
+
+} // namespace
+
+ChordQuality withMinorThird(ChordQuality quality)
+{
+    using Q = ChordQuality;
+    switch (quality)
+    {
+    case Q::Major:
+    case Q::Augmented:
+        return Q::Minor;
+    case Q::Sixth:
+    case Q::SixNine:
+        return Q::MinorSixth;
+    case Q::MajorSeventh:
+    case Q::MajorSeventhSharpEleven:
+    case Q::MajorSeventhSharpFive:
+        return Q::MinorMajorSeventh;
+    case Q::DominantSeventh:
+    case Q::SeventhFlatNine:
+    case Q::SeventhSharpFive:
+    case Q::SeventhSharpNine:
+    case Q::SeventhFlatThirteen:
+    case Q::Altered:
+        return Q::MinorSeventh;
+    case Q::AddNine:
+        return Q::MinorAddNine;
+    case Q::MajorNinth:
+    case Q::DominantNinth:
+        return Q::MinorNinth;
+    case Q::MajorThirteenth:
+    case Q::Thirteenth:
+        return Q::MinorThirteenth;
+    default:
+        return quality;
+    }
+}
+
+Chord diatonicChord(const Key& key, int degree, bool seventh)
+{
+    using Q = ChordQuality;
+    const int base = degreeSemitones(key.mode, degree);
+    const int third = degreeSemitones(key.mode, degree + 2) - base;
+    const int fifth = degreeSemitones(key.mode, degree + 4) - base;
+    const int sev = degreeSemitones(key.mode, degree + 6) - base;
+
+    Chord chord;
+    chord.root = normalisePitchClass(key.tonic + base);
+    if (third == 4 && fifth == 7)
+        chord.quality = seventh ? (sev == 11 ? Q::MajorSeventh : Q::DominantSeventh) : Q::Major;
+    else if (third == 3 && fifth == 7)
+        chord.quality = seventh ? (sev == 11 ? Q::MinorMajorSeventh : Q::MinorSeventh) : Q::Minor;
+    else if (third == 3 && fifth == 6)
+        chord.quality =
+            seventh ? (sev == 9 ? Q::DiminishedSeventh : Q::HalfDiminished) : Q::Diminished;
+    else if (third == 4 && fifth == 8)
+        chord.quality = seventh && sev == 10 ? Q::SeventhSharpFive : Q::Augmented;
+    else
+        chord.quality = Q::Major;
+    chord.roman = romanNumeralFor(chord, key);
+    return chord;
+}
+
+std::string romanNumeralFor(const Chord& chord, const Key& key)
+{
+    const int r = normalisePitchClass(chord.root - key.tonic);
+    // A pitch off the major scale is the flattened form of the degree just above it.
+    size_t degree = 0;
+    while (degree < majorScale.size() && majorScale[degree] < r)
+        ++degree;
+    const bool flat = majorScale[degree] != r;
+
+    const std::string_view numeral =
+        qualityHasMinorThird(chord.quality) ? lowerNumerals[degree] : upperNumerals[degree];
+    const std::string_view suffix = romanSuffix(chord.quality);
+    std::string label;
+    label.reserve(1 + numeral.size() + suffix.size());
+    if (flat)
+        label.push_back('b');
+    label.append(numeral);
+    label.append(suffix);
+    return label;
+}
+
+std::optional<Chord> parseRomanNumeral(std::string_view text, const Key& key)
+{
+    const std::string normalised = normaliseSymbolText(text);
+    const std::string_view t = normalised;
+    if (t.empty())
+        return std::nullopt;
+
+    size_t position = 0;
+    int offset = 0;
+    for (; position < t.size() && (t[position] == 'b' || t[position] == '#'); ++position)
+        offset += t[position] == 'b' ? -1 : 1;
+    if (position == t.size())
+        return std::nullopt;
+
+    const size_t numeralStart = position;
+    while (position < t.size() && romanLetterValue(t[position]) != 0)
+        ++position;
+    if (position == numeralStart)
+        return std::nullopt;
+
+    int value = 0;
+    for (size_t i = numeralStart; i < position; ++i)
+    {
+        const int letter = romanLetterValue(t[i]);
+        const bool subtract = i + 1 < position && letter < romanLetterValue(t[i + 1]);
+        value += subtract ? -letter : letter;
+    }
+    if (value < 1 || value > 7)
+        return std::nullopt;
+    const bool minor = t[numeralStart] >= 'a' && t[numeralStart] <= 'z';
+    const int degreeOffset = degreeSemitones(Mode::Major, value - 1);
+
+    std::string_view suffix = t.substr(position);
+    std::optional<Chord> target;
+    if (const auto slash = suffix.find('/'); slash != std::string_view::npos)
+    {
+        target = parseRomanNumeral(suffix.substr(slash + 1), key);
+        suffix = suffix.substr(0, slash);
+    }
+
+    Chord chord;
+    if (target)
+    {
+        chord.root = normalisePitchClass(offset + target->root + degreeOffset);
+        chord.quality = suffix.empty() ? ChordQuality::DominantSeventh : approximateQuality(suffix);
+    }
+    else
+    {
+        chord.root = normalisePitchClass(offset + key.tonic + degreeOffset);
+        chord.quality = plainNumeralQuality(suffix, minor);
+    }
+    chord.roman = normalised;
+    return chord;
+}
+
+std::optional<Chord> parseUserChord(std::string_view text, const Key& key)
+{
+    bool approximated = false;
+    auto chord = parseChordSymbol(text, &approximated);
+    if (chord && approximated)
+    {
+        // A guessed suffix means the text was no real symbol; "bVII" is a numeral, not B major.
+        if (auto numeral = parseRomanNumeral(text, key))
+            return numeral;
+    }
+    if (chord)
+    {
+        chord->roman = romanNumeralFor(*chord, key);
+        return chord;
+    }
+    return parseRomanNumeral(text, key);
+}
+
+} // namespace lumvey

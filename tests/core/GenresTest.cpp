@@ -1,0 +1,194 @@
+#include "core/Genres.h"
+
+#include "core/RomanNumerals.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace lumvey
+{
+namespace
+{
+
+struct RowCase
+{
+    Genre genre;
+    std::string_view name;
+    size_t templates;
+    Mode defaultMode;
+    int bpmMin, bpmMax;
+    VoicingStyle voicing;
+    int registerLow, registerHigh;
+    double barsPerChord;
+};
+
+TEST(Genres, RowsMatchTheirGenre)
+{
+    const RowCase cases[] = {
+        {Genre::Pop, "Pop", 9, Mode::Major, 100, 126, VoicingStyle::Close, 40, 72, 1.0},
+        {Genre::Rock, "Rock", 8, Mode::Major, 108, 150, VoicingStyle::Close, 36, 67, 1.0},
+        {Genre::MelodicHouse, "Melodic House", 9, Mode::Minor, 118, 126, VoicingStyle::Spread, 33,
+         76, 2.0},
+        {Genre::Lofi, "Lo-fi / Neo-Soul", 9, Mode::Major, 68, 92, VoicingStyle::Drop2, 36, 74, 1.0},
+        {Genre::Jazz, "Jazz", 11, Mode::Major, 100, 168, VoicingStyle::Rootless, 38, 74, 0.5},
+        {Genre::Cinematic, "Cinematic", 9, Mode::Minor, 60, 96, VoicingStyle::Spread, 28, 76, 2.0},
+        {Genre::Trance, "Trance / EDM", 6, Mode::Minor, 128, 142, VoicingStyle::Open, 36, 76, 2.0},
+        {Genre::Ambient, "Ambient", 7, Mode::Lydian, 56, 84, VoicingStyle::Spread, 28, 78, 4.0},
+        {Genre::Rnb, "R&B", 7, Mode::Major, 70, 100, VoicingStyle::Drop2, 36, 74, 1.0},
+        {Genre::Blues, "Blues", 5, Mode::Mixolydian, 76, 120, VoicingStyle::Shell, 36, 68, 1.0},
+        {Genre::Folk, "Folk", 7, Mode::Major, 84, 120, VoicingStyle::Close, 38, 70, 1.0},
+    };
+    size_t total = 0;
+    for (const auto& c : cases)
+    {
+        const GenreSpec& spec = genreSpec(c.genre);
+        EXPECT_EQ(spec.id, c.genre) << c.name;
+        EXPECT_EQ(spec.name, c.name);
+        EXPECT_EQ(genreName(c.genre), c.name);
+        EXPECT_EQ(spec.templates.size(), c.templates) << c.name;
+        EXPECT_EQ(spec.defaultMode, c.defaultMode) << c.name;
+        EXPECT_EQ(spec.bpmMin, c.bpmMin) << c.name;
+        EXPECT_EQ(spec.bpmMax, c.bpmMax) << c.name;
+        EXPECT_EQ(spec.voicingStyle, c.voicing) << c.name;
+        EXPECT_EQ(spec.registerLow, c.registerLow) << c.name;
+        EXPECT_EQ(spec.registerHigh, c.registerHigh) << c.name;
+        EXPECT_EQ(spec.barsPerChord, c.barsPerChord) << c.name;
+        total += spec.templates.size();
+    }
+    EXPECT_EQ(total, 87u);
+}
+
+TEST(Genres, ValuesOutsideTheEnumerationGiveThePopRow)
+{
+    for (const int value : {-1, 11, 1000})
+    {
+        EXPECT_EQ(&genreSpec(static_cast<Genre>(value)), &genreSpec(Genre::Pop)) << value;
+        EXPECT_EQ(genreName(static_cast<Genre>(value)), "Pop") << value;
+    }
+}
+
+TEST(Genres, TemplatesAreWellFormed)
+{
+    for (int g = 0; g <= 10; ++g)
+    {
+        const GenreSpec& spec = genreSpec(static_cast<Genre>(g));
+        for (const auto& entry : spec.templates)
+        {
+            EXPECT_GE(entry.weight, 0.5) << spec.name << " " << entry.name;
+            EXPECT_LE(entry.weight, 1.4) << spec.name << " " << entry.name;
+            EXPECT_FALSE(entry.name.empty()) << spec.name;
+            EXPECT_GE(entry.romans.size(), 2u) << spec.name << " " << entry.name;
+            for (const auto& numeral : entry.romans)
+                EXPECT_TRUE(!numeral.empty() && numeral.find(' ') == std::string::npos)
+                    << spec.name << " " << entry.name;
+        }
+    }
+}
+
+TEST(Genres, EveryTemplateNumeralReads)
+{
+    const Key keys[] = {{0, Mode::Major}, {9, Mode::Minor}, {3, Mode::Dorian}};
+    for (int g = 0; g <= 10; ++g)
+    {
+        const GenreSpec& spec = genreSpec(static_cast<Genre>(g));
+        for (const auto& entry : spec.templates)
+            for (const auto& numeral : entry.romans)
+                for (const Key& key : keys)
+                    EXPECT_TRUE(parseRomanNumeral(numeral, key).has_value())
+                        << spec.name << " " << entry.name << " " << numeral;
+    }
+}
+
+TEST(Genres, TemplatesKeepTheirOrderNumeralsAndRepeatedNames)
+{
+    const auto& pop = genreSpec(Genre::Pop).templates;
+    EXPECT_EQ(pop.front().name, "Axis");
+    EXPECT_EQ(pop.front().romans, (std::vector<std::string>{"I", "V", "vi", "IV"}));
+    EXPECT_EQ(pop.front().weight, 1.4);
+    EXPECT_EQ(pop[4].romans.size(), 8u); // "Canon"
+    EXPECT_EQ(pop[6].romans[1], "V/vi");
+
+    const auto& lofi = genreSpec(Genre::Lofi).templates;
+    EXPECT_EQ(lofi[2].name, "Backdoor");
+    EXPECT_EQ(lofi[7].name, "Backdoor");
+    EXPECT_EQ(lofi[2].romans, (std::vector<std::string>{"iv7", "bVII7", "bIIImaj7", "bVImaj7"}));
+
+    const auto& rnb = genreSpec(Genre::Rnb).templates;
+    EXPECT_EQ(rnb[1].name, "Slide");
+    EXPECT_EQ(rnb[6].name, "Slide");
+    EXPECT_EQ(rnb[6].romans, (std::vector<std::string>{"Imaj7", "bIIImaj7", "ii7", "bIImaj7"}));
+
+    const auto& jazz = genreSpec(Genre::Jazz).templates;
+    EXPECT_EQ(jazz.back().name, "Minor tritone");
+    EXPECT_EQ(jazz[5].romans[1], "V/i");
+
+    // Only these two genres repeat a name.
+    for (int g = 0; g <= 10; ++g)
+    {
+        const GenreSpec& spec = genreSpec(static_cast<Genre>(g));
+        std::set<std::string_view> names;
+        for (const auto& entry : spec.templates)
+            names.insert(entry.name);
+        const size_t repeats = spec.id == Genre::Lofi || spec.id == Genre::Rnb ? 1 : 0;
+        EXPECT_EQ(names.size() + repeats, spec.templates.size()) << spec.name;
+    }
+}
+
+TEST(Genres, ChancesOfARow)
+{
+    const GenreSpec& jazz = genreSpec(Genre::Jazz);
+    EXPECT_EQ(jazz.seventhChance, 0.98);
+    EXPECT_EQ(jazz.ninthChance, 0.62);
+    EXPECT_EQ(jazz.susChance, 0.10);
+    EXPECT_EQ(jazz.sixthChance, 0.20);
+    EXPECT_EQ(jazz.inversionChance, 0.60);
+    EXPECT_EQ(jazz.passingChance, 0.30);
+    EXPECT_EQ(jazz.borrowedChance, 0.35);
+    EXPECT_EQ(jazz.secondaryDominantChance, 0.50);
+    EXPECT_EQ(jazz.interestTarget, 0.60);
+    EXPECT_EQ(jazz.rhythmAmount, 1.0);
+    EXPECT_EQ(genreSpec(Genre::Trance).rhythmAmount, 0.0);
+    EXPECT_EQ(genreSpec(Genre::Blues).rhythmAmount, 0.0);
+    EXPECT_EQ(genreSpec(Genre::Cinematic).rhythmAmount, 0.6);
+}
+
+struct KeywordCase
+{
+    std::string_view word;
+    std::optional<std::pair<Genre, bool>> expected;
+};
+
+TEST(Genres, GenreFromKeywordTellsNamesFromHints)
+{
+    using P = std::pair<Genre, bool>;
+    const KeywordCase cases[] = {
+        {"jazz", P{Genre::Jazz, true}},
+        {"Jazz", P{Genre::Jazz, true}},
+        {"JAZZ", P{Genre::Jazz, true}},
+        {"jazzy", P{Genre::Jazz, false}},
+        {"r&b", P{Genre::Rnb, true}},
+        {"R&B", P{Genre::Rnb, true}},
+        {"slow", P{Genre::Rnb, false}},
+        {"Lo-Fi", P{Genre::Lofi, true}},
+        {"neo-soul", P{Genre::Lofi, true}},
+        {"metal", P{Genre::Rock, true}},
+        {"country", P{Genre::Folk, true}},
+        {"drone", P{Genre::Ambient, true}},
+        {"cinematicpad", P{Genre::Ambient, false}},
+        {"afro", P{Genre::MelodicHouse, false}},
+        {"radio", P{Genre::Pop, false}},
+        {"shuffle", P{Genre::Blues, false}},
+        {"hip", std::nullopt},
+        {" jazz", std::nullopt},
+        {"jazz ", std::nullopt},
+        {"jazzyy", std::nullopt},
+        {"jaz", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(genreFromKeyword(c.word), c.expected) << "'" << c.word << "'";
+}
+
+} // namespace
+} // namespace lumvey
