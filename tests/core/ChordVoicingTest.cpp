@@ -1,0 +1,300 @@
+#include "core/ChordVoicing.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvey
+{
+namespace
+{
+
+using Q = ChordQuality;
+using Notes = std::vector<int>;
+
+Chord chordOf(int root, ChordQuality quality, std::optional<int> slashBass = std::nullopt)
+{
+    Chord chord;
+    chord.root = root;
+    chord.quality = quality;
+    chord.slashBass = slashBass;
+    return chord;
+}
+
+VoicingOptions optionsWith(VoicingStyle style, bool addBassNote = false)
+{
+    VoicingOptions options;
+    options.style = style;
+    options.addBassNote = addBassNote;
+    return options;
+}
+
+TEST(ChordVoicing, ChoosesTheCheapestCandidate)
+{
+    const struct
+    {
+        const char* name;
+        Chord chord;
+        std::optional<Notes> previous;
+        VoicingOptions options;
+        Notes expected;
+    } cases[] = {
+        {"C, centred", chordOf(0, Q::Major), std::nullopt, {}, {55, 60, 64}},
+        {"C, empty previous counts as none", chordOf(0, Q::Major), Notes{}, {}, {55, 60, 64}},
+        {"C after the same notes", chordOf(0, Q::Major), Notes{48, 52, 55}, {}, {48, 52, 55}},
+        {"Dm7 led from C", chordOf(2, Q::MinorSeventh), Notes{55, 60, 64}, {}, {57, 60, 62, 65}},
+        {"G over B", chordOf(7, Q::Major, 11), std::nullopt, {}, {47, 55, 59, 62}},
+        {"C with added bass too close",
+         chordOf(0, Q::Major),
+         std::nullopt,
+         optionsWith(VoicingStyle::Close, true),
+         {52, 55, 60}},
+        {"Cmaj7 drop 2",
+         chordOf(0, Q::MajorSeventh),
+         std::nullopt,
+         optionsWith(VoicingStyle::Drop2),
+         {55, 59, 60, 64}},
+        {"C9 shell",
+         chordOf(0, Q::DominantNinth),
+         std::nullopt,
+         optionsWith(VoicingStyle::Shell),
+         {52, 58, 60}},
+        {"C shell of a triad is close",
+         chordOf(0, Q::Major),
+         std::nullopt,
+         optionsWith(VoicingStyle::Shell),
+         {55, 60, 64}},
+        {"C power", chordOf(0, Q::Power), std::nullopt, {}, {55, 60}},
+        {"C rootless of a triad is close",
+         chordOf(0, Q::Major),
+         std::nullopt,
+         optionsWith(VoicingStyle::Rootless),
+         {55, 60, 64}},
+    };
+    for (const auto& c : cases)
+    {
+        const Voicing previous{c.previous.value_or(Notes{})};
+        const Voicing voicing = voiceChord(c.chord, c.previous ? &previous : nullptr, c.options);
+        EXPECT_EQ(voicing.notes, c.expected) << c.name;
+    }
+}
+
+// Pitch classes relative to the root, in the order the voicing plays them.
+Notes relativeClasses(const Voicing& voicing, int root)
+{
+    Notes classes;
+    for (const int note : voicing.notes)
+        classes.push_back(((note - root) % 12 + 12) % 12);
+    return classes;
+}
+
+TEST(ChordVoicing, StylesKeepTheirTones)
+{
+    const struct
+    {
+        const char* name;
+        Chord chord;
+        VoicingStyle style;
+        std::vector<int> sortedClasses;
+    } cases[] = {
+        {"shell of a sixth", chordOf(0, Q::Sixth), VoicingStyle::Shell, {0, 4, 9}},
+        {"shell of a major seventh", chordOf(2, Q::MajorSeventh), VoicingStyle::Shell, {0, 4, 11}},
+        {"shell of an eleventh", chordOf(7, Q::Eleventh), VoicingStyle::Shell, {0, 7, 10}},
+        {"rootless dominant seventh",
+         chordOf(7, Q::DominantSeventh),
+         VoicingStyle::Rootless,
+         {4, 7, 10}},
+        {"open triad", chordOf(9, Q::Minor), VoicingStyle::Open, {0, 3, 7}},
+        {"spread seventh", chordOf(5, Q::MajorSeventh), VoicingStyle::Spread, {0, 4, 7, 11}},
+        {"drop 2 of a triad", chordOf(4, Q::Minor), VoicingStyle::Drop2, {0, 3, 7}},
+        {"unknown style is close",
+         chordOf(0, Q::MajorSeventh),
+         static_cast<VoicingStyle>(9),
+         {0, 4, 7, 11}},
+    };
+    for (const auto& c : cases)
+    {
+        Notes classes =
+            relativeClasses(voiceChord(c.chord, nullptr, optionsWith(c.style)), c.chord.root);
+        std::sort(classes.begin(), classes.end());
+        classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+        EXPECT_EQ(classes, c.sortedClasses) << c.name;
+    }
+}
+
+TEST(ChordVoicing, OpenAndSpreadReachWiderThanClose)
+{
+    const Chord chord = chordOf(0, Q::MajorSeventh);
+    const auto span = [&](VoicingStyle style)
+    {
+        const auto notes = voiceChord(chord, nullptr, optionsWith(style)).notes;
+        return notes.back() - notes.front();
+    };
+    EXPECT_LE(span(VoicingStyle::Close), 14);
+    EXPECT_GT(span(VoicingStyle::Open), 14);
+    EXPECT_GT(span(VoicingStyle::Spread), span(VoicingStyle::Close));
+}
+
+TEST(ChordVoicing, StoredInversionIsTheOnlyOneTried)
+{
+    // From 48 52 55 the root position would cost nothing; the pinned second inversion is kept.
+    const Voicing previous{{48, 52, 55}};
+    const struct
+    {
+        int inversion;
+        bool pinned;
+        std::optional<int> slash;
+        Notes expected;
+    } cases[] = {
+        {5, true, std::nullopt, {43, 48, 52}},
+        {2, false, std::nullopt, {43, 48, 52}},
+        {-1, false, std::nullopt, {43, 48, 52}},
+        {0, true, std::nullopt, {48, 52, 55}},
+        {1, false, std::nullopt, {52, 55, 60}},
+        // A slash chord stays in root position and gains its bass below.
+        {0, false, 4, {40, 48, 52, 55}},
+        {0, false, 2, {38, 48, 52, 55}},
+    };
+    for (const auto& c : cases)
+    {
+        Chord chord = chordOf(0, Q::Major, c.slash);
+        chord.inversion = c.inversion;
+        chord.inversionPinned = c.pinned;
+        EXPECT_EQ(voiceChord(chord, &previous, VoicingOptions{}).notes, c.expected)
+            << c.inversion << (c.pinned ? " pinned" : "");
+    }
+}
+
+TEST(ChordVoicing, AddedBassGoesBelowWhenFarEnough)
+{
+    const auto withBass = optionsWith(VoicingStyle::Close, true);
+    const struct
+    {
+        const char* name;
+        Chord chord;
+        Notes expected;
+    } cases[] = {
+        // 55 60 65 gains C at 48 and still beats 53 55 60 with C at 48 (span 17 against 12).
+        {"Csus4", chordOf(0, Q::Sus4), {48, 55, 60, 65}},
+        // The first inversion 55 60 60 gains its bass, tying 48 55 60, which was tried first.
+        {"C power", chordOf(0, Q::Power), {48, 55, 60}},
+        // The slash bass is the added bass; it is not added twice.
+        {"G over B", chordOf(7, Q::Major, 11), {47, 55, 59, 62}},
+        // A root already at the bottom is not doubled.
+        {"G", chordOf(7, Q::Major), {55, 59, 62}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voiceChord(c.chord, nullptr, withBass).notes, c.expected) << c.name;
+}
+
+TEST(ChordVoicing, OctaveShiftMovesTheRegister)
+{
+    VoicingOptions options;
+    options.octaveShift = 1;
+    EXPECT_EQ(voiceChord(chordOf(0, Q::Major), nullptr, options).notes, (Notes{67, 72, 76}));
+    options.octaveShift = -1;
+    EXPECT_EQ(voiceChord(chordOf(0, Q::Major), nullptr, options).notes, (Notes{43, 48, 52}));
+}
+
+TEST(ChordVoicing, NotesStayMidiNotes)
+{
+    const struct
+    {
+        const char* name;
+        Chord chord;
+        VoicingOptions options;
+        Notes expected;
+    } cases[] = {
+        // The slash bass would be -3: it moves up an octave.
+        {"slash bass below 0",
+         chordOf(0, Q::Major, 9),
+         {24, 36, VoicingStyle::Close, false, -2},
+         {0, 4, 7, 9}},
+        // Moved up, the bass doubles the fifth and goes.
+        {"slash bass doubling",
+         chordOf(0, Q::Major, 7),
+         {24, 36, VoicingStyle::Close, false, -2},
+         {0, 4, 7}},
+        // No candidate reaches this window; the fallback lands above 127 and comes down.
+        {"window above the top",
+         chordOf(0, Q::Major),
+         {108, 120, VoicingStyle::Close, false, 2},
+         {120, 124, 127}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voiceChord(c.chord, nullptr, c.options).notes, c.expected) << c.name;
+
+    // Across every chord, style and extreme register the notes are ascending, distinct MIDI
+    // notes, and never empty.
+    for (const auto style : allVoicingStyles())
+        for (const int shift : {-4, -2, 0, 2, 4})
+            for (const auto quality : allChordQualities())
+                for (const bool addBass : {false, true})
+                {
+                    const VoicingOptions options{24, 108, style, addBass, shift};
+                    const auto notes = voiceChord(chordOf(11, quality, 1), nullptr, options).notes;
+                    ASSERT_FALSE(notes.empty());
+                    EXPECT_GE(notes.front(), 0);
+                    EXPECT_LE(notes.back(), 127);
+                    EXPECT_TRUE(std::adjacent_find(notes.begin(), notes.end(),
+                                                   std::greater_equal<>()) == notes.end());
+                }
+}
+
+TEST(ChordVoicing, RevoicesAProgressionInOrder)
+{
+    Sequence sequence;
+    Step first;
+    first.chord = chordOf(0, Q::Major);
+    Step rest;
+    rest.notes.notes = {1, 2, 3};
+    rest.editedNotes = std::vector<EditedNote>{{60, 0, 96}};
+    Step third;
+    third.chord = chordOf(2, Q::MinorSeventh);
+    Step drawn;
+    drawn.chord = chordOf(7, Q::Major);
+    drawn.notes.notes = {40, 80};
+    drawn.editedNotes = std::vector<EditedNote>{{40, 0, 96}, {80, 0, 96}};
+    Step last;
+    last.chord = chordOf(0, Q::Major);
+    sequence.steps = {first, rest, third, drawn, last};
+    sequence.source = 2;
+    sequence.sourceLabel = "Model";
+
+    revoiceSequence(sequence, VoicingOptions{});
+
+    const VoicingOptions options;
+    const auto& steps = sequence.steps;
+    EXPECT_EQ(steps[0].notes.notes, (Notes{55, 60, 64}));
+    EXPECT_TRUE(steps[1].notes.notes.empty());
+    EXPECT_FALSE(steps[1].editedNotes);
+    // The rest does not break the chain: the third step follows the first.
+    EXPECT_EQ(steps[2].notes.notes, (Notes{57, 60, 62, 65}));
+    EXPECT_EQ(steps[3].notes.notes, (Notes{40, 80}));
+    EXPECT_TRUE(steps[3].editedNotes);
+    const Voicing drawnNotes{{40, 80}};
+    EXPECT_EQ(steps[4].notes, voiceChord(chordOf(0, Q::Major), &drawnNotes, options));
+    EXPECT_EQ(sequence.source, 2);
+    EXPECT_EQ(sequence.sourceLabel, "Model");
+
+    // Voicing again with the same options changes nothing.
+    const Sequence once = sequence;
+    revoiceSequence(sequence, options);
+    EXPECT_EQ(sequence, once);
+}
+
+TEST(ChordVoicing, StyleNames)
+{
+    const std::vector<std::string_view> names{"Close", "Open",     "Drop 2",
+                                              "Shell", "Rootless", "Spread"};
+    const auto styles = allVoicingStyles();
+    ASSERT_EQ(styles.size(), names.size());
+    for (size_t i = 0; i < styles.size(); ++i)
+    {
+        EXPECT_EQ(static_cast<size_t>(styles[i]), i);
+        EXPECT_EQ(voicingStyleName(styles[i]), names[i]);
+    }
+    EXPECT_EQ(voicingStyleName(static_cast<VoicingStyle>(7)), "Close");
+    EXPECT_EQ(voicingStyleName(static_cast<VoicingStyle>(-1)), "Close");
+}
+
+} // namespace
+} // namespace lumvey
