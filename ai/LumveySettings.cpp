@@ -1,0 +1,333 @@
+#include "ai/LumveySettings.h"
+
+#include "ai/ProviderRegistry.h"
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumvey
+{
+
+namespace
+{
+
+// JUCE's JSON reader recurses once per nesting level and overflows the stack on deeply nested
+// input, and accumulates integer literals in an int64 without an overflow check. A settings file
+// never needs either, so text showing them is treated as a broken file before it is parsed.
+constexpr int deepestNesting = 256;
+constexpr int longestDigitRun = 18;
+
+// Mirrors how the reader sees the text: strings open with ' or " and end with the same quote,
+// a backslash takes the next character with it, and the text ends at its first NUL.
+bool isSafeToParse(const char* text)
+{
+    int depth = 0;
+    int digits = 0;
+    char quote = 0;
+    for (const char* c = text; *c != 0; ++c)
+    {
+        if (quote != 0)
+        {
+            if (*c == '\\')
+            {
+                if (*++c == 0)
+                    break;
+            }
+            else if (*c == quote)
+            {
+                quote = 0;
+            }
+            continue;
+        }
+        digits = (*c >= '0' && *c <= '9') ? digits + 1 : 0;
+        if (digits > longestDigitRun)
+            return false;
+        if (*c == '"' || *c == '\'')
+            quote = *c;
+        else if (*c == '[' || *c == '{')
+        {
+            if (++depth > deepestNesting)
+                return false;
+        }
+        else if (*c == ']' || *c == '}')
+            --depth;
+    }
+    return true;
+}
+
+int clampedTimeout(const juce::var& value)
+{
+    // Converted as a double first: a huge or fractional number cast straight to int is undefined.
+    double ms = static_cast<double>(value);
+    if (std::isnan(ms))
+        ms = 0.0;
+    return static_cast<int>(juce::jlimit(2000.0, 120000.0, ms));
+}
+
+void readTable(const juce::var& value, juce::StringPairArray& table)
+{
+    if (value.isArray())
+        return;
+    if (auto* object = value.getDynamicObject())
+        for (const auto& member : object->getProperties())
+            table.set(member.name.toString(), member.value.toString());
+}
+
+juce::var tableAsObject(const juce::StringPairArray& table)
+{
+    auto* object = new juce::DynamicObject();
+    juce::var result(object);
+    const auto& keys = table.getAllKeys();
+    const auto& values = table.getAllValues();
+    for (int i = 0; i < keys.size(); ++i)
+        object->setProperty(keys[i], values[i]);
+    return result;
+}
+
+bool hasControlCharacter(const juce::String& text)
+{
+    for (auto c = text.getCharPointer(); !c.isEmpty(); ++c)
+        if (*c < 0x20 || *c == 0x7f)
+            return true;
+    return false;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write(fd, data, size);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Creates the folder (owner-only) with any missing parents; true when it exists as a folder.
+bool makeFolder(const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder && !parent.isDirectory() && !parent.createDirectory())
+        return false;
+    if (::mkdir(folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return folder.isDirectory();
+}
+
+// Writes the text beside the target under the name "<target>.tmp", created exclusively with
+// owner-only permissions and without following a link, flushes it to disk and renames it over
+// the target, so the target is always either the old or the new complete file.
+void replaceFileContents(const juce::File& target, const juce::String& text)
+{
+    const auto temporary = target.getSiblingFile(target.getFileName() + ".tmp");
+    const auto temporaryPath = temporary.getFullPathName();
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+    int fd = ::open(temporaryPath.toRawUTF8(), flags, 0600);
+    if (fd < 0 && errno == EEXIST)
+    {
+        // Left behind by an interrupted save: unlinking removes a link itself, never its target.
+        ::unlink(temporaryPath.toRawUTF8());
+        fd = ::open(temporaryPath.toRawUTF8(), flags, 0600);
+    }
+    if (fd < 0)
+        return;
+
+    const bool written = ::fchmod(fd, 0600) == 0 // the umask may have taken owner bits away
+                         && writeAll(fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) &&
+                         ::fsync(fd) == 0;
+
+    // Another writer may have swapped the temporary file since it was created; rename only our
+    // own, or a half-written file could become the settings.
+    struct stat ours
+    {
+    };
+    struct stat atPath
+    {
+    };
+    const bool stillOurs = ::fstat(fd, &ours) == 0 &&
+                           ::lstat(temporaryPath.toRawUTF8(), &atPath) == 0 &&
+                           ours.st_dev == atPath.st_dev && ours.st_ino == atPath.st_ino;
+    ::close(fd);
+
+    if (!stillOurs)
+        return;
+    if (!written || ::rename(temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        ::unlink(temporaryPath.toRawUTF8());
+}
+
+juce::String bullets(int count)
+{
+    return juce::String::repeatedString(juce::String::fromUTF8("\xe2\x80\xa2"), count);
+}
+
+} // namespace
+
+LumveySettings::LumveySettings()
+{
+    load();
+}
+
+juce::File LumveySettings::configFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Lumvey")
+        .getChildFile("config.json");
+}
+
+juce::String LumveySettings::environmentVariableFor(const juce::String& providerId)
+{
+    return "LUMVEY_" + providerId.toUpperCase() + "_API_KEY";
+}
+
+void LumveySettings::load()
+{
+    const juce::ScopedLock scoped(lock);
+    const auto file = configFile();
+    if (!file.existsAsFile())
+        return;
+
+    const auto text = file.loadFileAsString();
+    if (!isSafeToParse(text.toRawUTF8()))
+        return;
+    juce::var parsed;
+    if (juce::JSON::parse(text, parsed).failed() || parsed.isArray())
+        return;
+    auto* root = parsed.getDynamicObject();
+    if (root == nullptr)
+        return;
+
+    auto member = [root](const char* name) -> const juce::var*
+    {
+        return root->getProperties().getVarPointer(juce::Identifier(name));
+    };
+
+    if (const auto* value = member("provider"))
+    {
+        providerId = value->toString();
+        if (!ProviderRegistry::isKnown(providerId))
+            providerId = "local";
+    }
+    if (const auto* value = member("composeMode"))
+        composeMode = value->toString() == "internal" ? "internal" : "ai";
+    if (const auto* value = member("timeoutMs"))
+        timeoutMs = clampedTimeout(*value);
+    if (const auto* value = member("cacheEnabled"))
+        cacheEnabled = static_cast<bool>(*value);
+    if (const auto* value = member("theme"))
+        theme = value->toString() == "light" ? "light" : "dark";
+    if (const auto* value = member("models"))
+        readTable(*value, models);
+    if (const auto* value = member("apiKeys"))
+        readTable(*value, apiKeys);
+}
+
+void LumveySettings::save() const
+{
+    const juce::ScopedLock scoped(lock);
+    const auto file = configFile();
+    if (!makeFolder(file.getParentDirectory()))
+        return;
+
+    auto* object = new juce::DynamicObject();
+    juce::var root(object);
+    object->setProperty("provider", providerId);
+    object->setProperty("composeMode", composeMode);
+    object->setProperty("timeoutMs", timeoutMs);
+    object->setProperty("cacheEnabled", cacheEnabled.load());
+    object->setProperty("theme", theme);
+    object->setProperty("models", tableAsObject(models));
+    object->setProperty("apiKeys", tableAsObject(apiKeys));
+
+    replaceFileContents(file, juce::JSON::toString(root, false, 15));
+}
+
+void LumveySettings::setProviderId(const juce::String& id)
+{
+    {
+        const juce::ScopedLock scoped(lock);
+        if (providerId == id)
+            return;
+        providerId = id;
+    }
+    save();
+}
+
+void LumveySettings::setModel(const juce::String& id, const juce::String& model)
+{
+    {
+        const juce::ScopedLock scoped(lock);
+        if (models.getValue(id, {}) == model)
+            return;
+        models.set(id, model);
+    }
+    save();
+}
+
+juce::String LumveySettings::apiKey(const juce::String& id) const
+{
+    // A set variable wins even when it holds only blanks: that reads as "no key".
+    const auto variable = juce::SystemStats::getEnvironmentVariable(environmentVariableFor(id), {});
+    juce::String key;
+    if (variable.isNotEmpty())
+    {
+        key = variable.trim();
+    }
+    else
+    {
+        const juce::ScopedLock scoped(lock);
+        key = apiKeys.getValue(id, {});
+    }
+    return hasControlCharacter(key) ? juce::String() : key;
+}
+
+juce::String LumveySettings::keyFingerprint(const juce::String& id) const
+{
+    const auto key = apiKey(id);
+    if (key.isEmpty())
+        return {};
+    if (key.length() <= 4)
+        return bullets(4);
+    return bullets(6) + key.getLastCharacters(4);
+}
+
+juce::String LumveySettings::redactSecrets(const juce::String& text) const
+{
+    juce::StringArray secrets;
+    {
+        const juce::ScopedLock scoped(lock);
+        for (const auto& value : apiKeys.getAllValues())
+            if (value.isNotEmpty())
+                secrets.add(value);
+    }
+    for (const auto& row : ProviderRegistry::entries())
+    {
+        const auto value =
+            juce::SystemStats::getEnvironmentVariable(environmentVariableFor(row.id), {});
+        if (value.isEmpty())
+            continue;
+        secrets.add(value);
+        // The trimmed form is what actually gets sent, so it is what a message may echo.
+        if (value.trim() != value)
+            secrets.add(value.trim());
+    }
+
+    auto redacted = text;
+    for (const auto& secret : secrets)
+        if (secret.length() >= 8)
+            redacted = redacted.replace(secret, "[redacted]");
+    return redacted;
+}
+
+} // namespace lumvey

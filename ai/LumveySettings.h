@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+namespace lumvey
+{
+
+// The user's persistent choices for model generation and the interface, kept in
+// "Lumvey/config.json" in the per-user application-data folder and shared by every instance.
+// API keys may also come from environment variables, which win over stored keys and are never
+// written to the file.
+class LumveySettings
+{
+public:
+    // Sets the defaults and loads the file; a missing or broken file leaves the defaults.
+    LumveySettings();
+
+    juce::String providerId = "gemini";
+    juce::String composeMode = "ai"; // "ai" or "internal"
+    juce::StringPairArray models;    // provider id (any case) -> model name
+    juce::StringPairArray apiKeys;   // provider id (any case) -> stored key
+    int timeoutMs = 30000;           // 2000..120000 once loaded
+    // Read by the generation worker without the lock, hence atomic.
+    std::atomic<bool> cacheEnabled{true};
+    juce::String theme = "dark"; // "dark" or "light"
+    // Guards every field; writers hold it while they change one, then call save.
+    juce::CriticalSection lock;
+
+    static juce::File configFile();
+    // "LUMVEY_" + id in upper case + "_API_KEY".
+    static juce::String environmentVariableFor(const juce::String& providerId);
+
+    // Replaces the file with this store's fields; failures leave the previous file in place.
+    void save() const;
+    // These two write the file only when the value changed.
+    void setProviderId(const juce::String& id);
+    void setModel(const juce::String& id, const juce::String& model);
+
+    // The key to send: the trimmed environment variable when set, else the stored key. A key
+    // holding control characters gives the empty text, so it never reaches a request header.
+    juce::String apiKey(const juce::String& id) const;
+    // The key masked for display: bullets and at most its last four characters.
+    juce::String keyFingerprint(const juce::String& id) const;
+    // The text with every known key of eight or more characters replaced by "[redacted]".
+    juce::String redactSecrets(const juce::String& text) const;
+
+private:
+    void load();
+};
+
+} // namespace lumvey

@@ -1,0 +1,412 @@
+#include "ai/LumveySettings.h"
+#include "ai/ProviderRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumvey
+{
+namespace
+{
+
+// Each test gets its own HOME (the settings path comes from it) and no key variables.
+class LumveySettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* home = std::getenv("HOME"))
+            savedHome = home;
+        char pattern[] = "/tmp/lumvey-settings-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home = juce::File(pattern);
+        ::setenv("HOME", pattern, 1);
+        clearKeyVariables();
+    }
+
+    void TearDown() override
+    {
+        clearKeyVariables();
+        if (savedHome)
+            ::setenv("HOME", savedHome->c_str(), 1);
+        home.deleteRecursively();
+    }
+
+    static void clearKeyVariables()
+    {
+        for (const auto& row : ProviderRegistry::entries())
+            ::unsetenv(LumveySettings::environmentVariableFor(row.id).toRawUTF8());
+    }
+
+    static void setVariable(const char* id, const std::string& value)
+    {
+        ::setenv(LumveySettings::environmentVariableFor(id).toRawUTF8(), value.c_str(), 1);
+    }
+
+    juce::File folder() const { return home.getChildFile(".config").getChildFile("Lumvey"); }
+
+    void writeConfig(const std::string& text) const
+    {
+        ASSERT_TRUE(folder().createDirectory());
+        ASSERT_TRUE(
+            LumveySettings::configFile().replaceWithText(juce::String::fromUTF8(text.c_str())));
+    }
+
+    static std::string configText()
+    {
+        return LumveySettings::configFile().loadFileAsString().toStdString();
+    }
+
+    static int modeOf(const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        if (::lstat(file.getFullPathName().toRawUTF8(), &info) != 0)
+            return -1;
+        return static_cast<int>(info.st_mode & 07777);
+    }
+
+    juce::File home;
+    std::optional<std::string> savedHome;
+};
+
+TEST_F(LumveySettingsTest, PathFollowsHome)
+{
+    EXPECT_EQ(LumveySettings::configFile(), folder().getChildFile("config.json"));
+    EXPECT_EQ(LumveySettings::environmentVariableFor("ollama_cloud"),
+              "LUMVEY_OLLAMA_CLOUD_API_KEY");
+}
+
+TEST_F(LumveySettingsTest, MissingFileGivesDefaults)
+{
+    const LumveySettings settings;
+    EXPECT_EQ(settings.providerId, "gemini");
+    EXPECT_EQ(settings.composeMode, "ai");
+    EXPECT_EQ(settings.timeoutMs, 30000);
+    EXPECT_TRUE(settings.cacheEnabled);
+    EXPECT_EQ(settings.theme, "dark");
+    EXPECT_EQ(settings.models.size(), 0);
+    EXPECT_EQ(settings.apiKeys.size(), 0);
+    EXPECT_FALSE(LumveySettings::configFile().exists()) << "loading never writes";
+}
+
+struct LoadCase
+{
+    const char* name;
+    std::string file;
+    const char* provider = "gemini";
+    const char* composeMode = "ai";
+    int timeoutMs = 30000;
+    bool cacheEnabled = true;
+    const char* theme = "dark";
+    const char* openAiModel = "";
+};
+
+std::string nested(int depth)
+{
+    return std::string(static_cast<size_t>(depth), '[') +
+           std::string(static_cast<size_t>(depth), ']');
+}
+
+TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
+{
+    const std::vector<LoadCase> cases = {
+        {"all members", R"({"provider":"openai","composeMode":"internal","timeoutMs":45000,
+            "cacheEnabled":false,"theme":"light","models":{"openai":"gpt-x"}})",
+         "openai", "internal", 45000, false, "light", "gpt-x"},
+        {"ids are case-sensitive", R"({"provider":"Gemini"})", "local"},
+        {"padded id", R"({"provider":" openai"})", "local"},
+        {"number as provider", R"({"provider":42})", "local"},
+        {"values are case-sensitive", R"({"composeMode":"Internal","theme":"LIGHT"})"},
+        {"short time-out", R"({"timeoutMs":500})", "gemini", "ai", 2000},
+        {"long time-out", R"({"timeoutMs":999999})", "gemini", "ai", 120000},
+        {"lowest time-out", R"({"timeoutMs":2000})", "gemini", "ai", 2000},
+        {"highest time-out", R"({"timeoutMs":120000})", "gemini", "ai", 120000},
+        {"huge time-out", R"({"timeoutMs":1e12})", "gemini", "ai", 120000},
+        {"negative time-out", R"({"timeoutMs":-1e12})", "gemini", "ai", 2000},
+        {"fractional time-out", R"({"timeoutMs":2500.9})", "gemini", "ai", 2500},
+        {"time-out as text", R"({"timeoutMs":"5000"})", "gemini", "ai", 5000},
+        {"nulls convert like the framework's values",
+         R"({"provider":null,"timeoutMs":null,"cacheEnabled":null,"models":null})", "local", "ai",
+         2000, false},
+        {"tables that are not objects", R"({"models":["gpt-x"],"apiKeys":"sk-abc"})"},
+        {"model table ignores the case of ids", R"({"models":{"OpenAI":"gpt-y"}})", "gemini", "ai",
+         30000, true, "dark", "gpt-y"},
+        {"later member of equal id wins", R"({"models":{"openai":"a","OPENAI":"b"}})", "gemini",
+         "ai", 30000, true, "dark", "b"},
+        {"array at the top", R"([{"provider":"openai"}])"},
+        {"broken JSON", R"({"provider":"openai",)"},
+        {"text at the top", R"("openai")"},
+        {"empty file", ""},
+        {"binary junk", std::string("\x01\xff\xfe{\"provider\":\"openai\"}", 24)},
+        {"deep nesting", R"({"provider":"openai","x":)" + nested(100000) + "}"},
+        {"deep nesting after a single-quoted string",
+         R"({"provider":"openai","x":['"',)" + nested(100000) + "]}"},
+        {"overlong integer", R"({"provider":"openai","timeoutMs":99999999999999999999999})"},
+        {"brackets inside strings are text",
+         R"({"provider":"openai","models":{"openai":")" + std::string(300, '[') + R"("}})",
+         "openai", "ai", 30000, true, "dark", nullptr},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        home.getChildFile(".config").deleteRecursively();
+        writeConfig(c.file);
+        const LumveySettings settings;
+        EXPECT_EQ(settings.providerId, c.provider);
+        EXPECT_EQ(settings.composeMode, c.composeMode);
+        EXPECT_EQ(settings.timeoutMs, c.timeoutMs);
+        EXPECT_EQ(settings.cacheEnabled.load(), c.cacheEnabled);
+        EXPECT_EQ(settings.theme, c.theme);
+        if (c.openAiModel != nullptr)
+            EXPECT_EQ(settings.models.getValue("openai", {}), c.openAiModel);
+        else
+            EXPECT_EQ(settings.models.getValue("openai", {}), juce::String(std::string(300, '[')));
+    }
+}
+
+TEST_F(LumveySettingsTest, LoadAddsTableEntriesToTheDefaults)
+{
+    writeConfig(R"({"apiKeys":{"gemini":"AIzaStored1","openrouter":"sk-or-x"}})");
+    const LumveySettings settings;
+    EXPECT_EQ(settings.apiKeys.size(), 2);
+    EXPECT_EQ(settings.apiKeys["gemini"], "AIzaStored1");
+    EXPECT_EQ(settings.models.size(), 0);
+}
+
+TEST_F(LumveySettingsTest, FolderInPlaceOfTheFileGivesDefaults)
+{
+    ASSERT_TRUE(LumveySettings::configFile().createDirectory());
+    const LumveySettings settings;
+    EXPECT_EQ(settings.providerId, "gemini");
+}
+
+TEST_F(LumveySettingsTest, SaveWritesOwnerOnlyFileInMemberOrderWithCrLf)
+{
+    LumveySettings settings;
+    {
+        const juce::ScopedLock scoped(settings.lock);
+        settings.apiKeys.set("gemini", "AIzaStoredKey");
+        settings.models.set("openai", "gpt-x");
+        settings.theme = "light";
+    }
+    settings.setProviderId("openai");
+
+    const auto file = LumveySettings::configFile();
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(folder()), 0700);
+
+    const auto text = configText();
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
+        }
+    }
+    EXPECT_NE(text.substr(0, 3), "\xef\xbb\xbf");
+
+    size_t previous = 0;
+    for (const char* member :
+         {"\"provider\": \"openai\"", "\"composeMode\"", "\"timeoutMs\": 30000",
+          "\"cacheEnabled\": true", "\"theme\": \"light\"", "\"models\"", "\"openai\": \"gpt-x\"",
+          "\"apiKeys\"", "\"gemini\": \"AIzaStoredKey\""})
+    {
+        SCOPED_TRACE(member);
+        const auto at = text.find(member);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, previous);
+        previous = at;
+    }
+
+    // Only the file itself is left in the folder: no temporary sibling, no hidden file.
+    const auto children = folder().findChildFiles(juce::File::findFilesAndDirectories, false, "*");
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children[0].getFileName(), "config.json");
+}
+
+TEST_F(LumveySettingsTest, SaveAndLoadRoundTrip)
+{
+    LumveySettings first;
+    {
+        const juce::ScopedLock scoped(first.lock);
+        first.composeMode = "internal";
+        first.timeoutMs = 12345;
+        first.cacheEnabled = false;
+        first.apiKeys.set("OpenAI", juce::String::fromUTF8("sk-\xc3\xa9t\xc3\xa9 \"quoted\""));
+    }
+    first.setModel("ollama", "llama3.2");
+
+    const LumveySettings second;
+    EXPECT_EQ(second.providerId, "gemini");
+    EXPECT_EQ(second.composeMode, "internal");
+    EXPECT_EQ(second.timeoutMs, 12345);
+    EXPECT_FALSE(second.cacheEnabled);
+    EXPECT_EQ(second.models["ollama"], "llama3.2");
+    EXPECT_EQ(second.apiKeys["openai"], juce::String::fromUTF8("sk-\xc3\xa9t\xc3\xa9 \"quoted\""));
+}
+
+TEST_F(LumveySettingsTest, SaveTightensAnOlderWideFile)
+{
+    writeConfig(R"({"provider":"anthropic"})");
+    ASSERT_EQ(::chmod(LumveySettings::configFile().getFullPathName().toRawUTF8(), 0644), 0);
+    LumveySettings settings;
+    ASSERT_EQ(settings.providerId, "anthropic");
+    settings.setProviderId("openrouter");
+    EXPECT_EQ(modeOf(LumveySettings::configFile()), 0600);
+    EXPECT_NE(configText().find("openrouter"), std::string::npos);
+}
+
+TEST_F(LumveySettingsTest, SaveIsOwnerOnlyWhateverTheUmask)
+{
+    const auto previous = ::umask(0277);
+    LumveySettings settings;
+    settings.save();
+    ::umask(previous);
+    EXPECT_EQ(modeOf(LumveySettings::configFile()), 0600);
+}
+
+TEST_F(LumveySettingsTest, SaveNeverWritesThroughALeftoverTemporaryLink)
+{
+    const auto victim = home.getChildFile("victim.txt");
+    ASSERT_TRUE(victim.replaceWithText("untouched"));
+    ASSERT_TRUE(folder().createDirectory());
+    const auto temporary = folder().getChildFile("config.json.tmp");
+    ASSERT_EQ(
+        ::symlink(victim.getFullPathName().toRawUTF8(), temporary.getFullPathName().toRawUTF8()),
+        0);
+
+    LumveySettings settings;
+    settings.setProviderId("openai");
+
+    EXPECT_EQ(victim.loadFileAsString(), "untouched");
+    EXPECT_FALSE(temporary.exists());
+    EXPECT_NE(configText().find("\"openai\""), std::string::npos);
+}
+
+TEST_F(LumveySettingsTest, UnchangedValuesWriteNothing)
+{
+    LumveySettings settings;
+    settings.setModel("openai", "gpt-x");
+    ASSERT_TRUE(LumveySettings::configFile().deleteFile());
+
+    settings.setModel("OPENAI", "gpt-x"); // same entry: ids ignore case here
+    settings.setProviderId("gemini");     // already the provider
+    EXPECT_FALSE(LumveySettings::configFile().exists());
+
+    settings.setModel("openai", "GPT-X"); // models compare exactly
+    EXPECT_TRUE(LumveySettings::configFile().existsAsFile());
+}
+
+TEST_F(LumveySettingsTest, SaveWhenTheFolderCannotBeMadeWritesNothing)
+{
+    ASSERT_TRUE(home.getChildFile(".config").replaceWithText("a file where the folder goes"));
+    LumveySettings settings;
+    settings.setProviderId("openai");
+    EXPECT_EQ(settings.providerId, "openai");
+    EXPECT_EQ(home.getChildFile(".config").loadFileAsString(), "a file where the folder goes");
+}
+
+TEST_F(LumveySettingsTest, EnvironmentKeysWinAndNeverReachTheFile)
+{
+    setVariable("openai", "  sk-fromEnvironment1  ");
+    LumveySettings settings;
+    {
+        const juce::ScopedLock scoped(settings.lock);
+        settings.apiKeys.set("openai", "sk-stored-openai");
+    }
+    EXPECT_EQ(settings.apiKey("openai"), "sk-fromEnvironment1");
+    settings.save();
+    const auto text = configText();
+    EXPECT_EQ(text.find("fromEnvironment"), std::string::npos);
+    EXPECT_NE(text.find("sk-stored-openai"), std::string::npos);
+}
+
+TEST_F(LumveySettingsTest, ApiKeyChoosesTheKeyToSend)
+{
+    struct Case
+    {
+        const char* name;
+        const char* variable; // nullptr: unset
+        const char* storedUnder;
+        const char* stored;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"stored key as stored", nullptr, "openai", " sk-stored ", " sk-stored "},
+        {"stored under another case", nullptr, "OpenAI", "sk-stored", "sk-stored"},
+        {"no key anywhere", nullptr, "gemini", "AIza-other", ""},
+        {"variable trimmed", "\t sk-env \n", "openai", "sk-stored", "sk-env"},
+        {"blank variable hides the stored key", "   ", "openai", "sk-stored", ""},
+        {"stored key with a line break", nullptr, "openai", "sk-a\r\nX-Injected: 1", ""},
+        {"variable with a line break inside", "sk-a\nX-Injected: 1", "openai", "sk-stored", ""},
+        {"stored key with a tab", nullptr, "openai", "sk-a\tb", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clearKeyVariables();
+        if (c.variable != nullptr)
+            setVariable("openai", c.variable);
+        LumveySettings settings;
+        settings.apiKeys.set(c.storedUnder, c.stored);
+        EXPECT_EQ(settings.apiKey("openai"), c.expected);
+    }
+}
+
+TEST_F(LumveySettingsTest, FingerprintMasksAllButTheLastFourCharacters)
+{
+    const juce::String bullet = juce::String::fromUTF8("\xe2\x80\xa2");
+    const auto b4 = juce::String::repeatedString(bullet, 4);
+    const auto b6 = juce::String::repeatedString(bullet, 6);
+    const std::vector<std::pair<juce::String, juce::String>> cases = {
+        {"", ""},
+        {"a", b4},
+        {"abcd", b4},
+        {"abcde", b6 + "bcde"},
+        {"sk-ant-0123456789", b6 + "6789"},
+        {juce::String::fromUTF8("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), b4}, // four code points
+        {juce::String::fromUTF8("x\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"),
+         b6 + juce::String::fromUTF8("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9")},
+    };
+    for (const auto& [key, expected] : cases)
+    {
+        SCOPED_TRACE(key);
+        LumveySettings settings;
+        settings.apiKeys.set("anthropic", key);
+        EXPECT_EQ(settings.keyFingerprint("anthropic"), expected);
+    }
+}
+
+TEST_F(LumveySettingsTest, RedactSecretsHidesEveryKnownKeyOfEightOrMore)
+{
+    LumveySettings settings;
+    settings.apiKeys.set("openai", "sk-12345");   // eight characters
+    settings.apiKeys.set("anthropic", "sk-1234"); // seven: too short to hide safely
+    settings.apiKeys.set("gemini", "");           // ignored
+    setVariable("gemini", "  AIzaEnvironmentKey \n");
+    setVariable("ollama_cloud", "short");
+
+    const juce::String text = "a sk-12345 b sk-12345 c sk-1234; AIzaEnvironmentKey and "
+                              "'  AIzaEnvironmentKey \n' short";
+    EXPECT_EQ(settings.redactSecrets(text),
+              "a [redacted] b [redacted] c sk-1234; [redacted] and '[redacted]' short");
+}
+
+TEST_F(LumveySettingsTest, RedactSecretsIsCaseSensitive)
+{
+    LumveySettings settings;
+    settings.apiKeys.set("openai", "sk-AbCdEfGh");
+    EXPECT_EQ(settings.redactSecrets("sk-abcdefgh sk-AbCdEfGh"), "sk-abcdefgh [redacted]");
+}
+
+} // namespace
+} // namespace lumvey
