@@ -1,5 +1,14 @@
 #include "core/Presets.h"
 
+#include "core/ChordVoicing.h"
+#include "core/Genres.h"
+#include "core/HarmonicFunctions.h"
+#include "core/Rng.h"
+#include "core/RomanNumerals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace lumvey
@@ -249,6 +258,76 @@ std::vector<ProgressionPreset> buildPresets()
     return list;
 }
 
+// Beats per bar of a metre; a metre that is not a positive finite fraction (never produced by the
+// interface, but possible in a hand-built request) counts as 4/4 rather than dividing by zero.
+double barLengthInBeats(const TimeSignature& timeSignature)
+{
+    const double beats = timeSignature.beatsPerBar();
+    return std::isfinite(beats) && beats > 0.0 ? beats : 4.0;
+}
+
+// One pattern chord as it is laid down: the chord in the key and its length in beats.
+struct LaidChord
+{
+    Chord chord;
+    double beats = 0.0;
+};
+
+std::vector<LaidChord> realisePattern(const ProgressionPreset& preset, const Key& key,
+                                      double beatsPerBar)
+{
+    std::vector<LaidChord> pattern;
+    pattern.reserve(preset.chords.size());
+    for (const PresetChord& presetChord : preset.chords)
+    {
+        std::optional<Chord> parsed = parseRomanNumeral(presetChord.roman, key);
+        Chord chord = parsed ? std::move(*parsed) : diatonicChord(key, 0, false);
+        // The label is set before the slash bass so that it never carries one.
+        chord.roman = romanNumeralFor(chord, key);
+        if (presetChord.bassOffset >= 0)
+            chord.slashBass = normalisePitchClass(key.tonic + presetChord.bassOffset);
+        pattern.push_back(LaidChord{std::move(chord), presetChord.bars * beatsPerBar});
+    }
+    // No built-in preset is empty; a pattern without chords still yields one bar of the tonic,
+    // so the composer keeps its promise of at least one chord step.
+    if (pattern.empty())
+        pattern.push_back(LaidChord{diatonicChord(key, 0, false), beatsPerBar});
+    return pattern;
+}
+
+// Ticks per laid-down chord: the pattern's proportions on a 24-tick grid, every chord at least
+// 24 ticks and leaving 24 for each chord after it; the last absorbs the rounding, so the total
+// is exactly the requested length whenever the chords fit into it.
+std::vector<std::int64_t> layDurations(const std::vector<double>& lengths, std::int64_t total)
+{
+    const size_t count = lengths.size();
+    double sum = 0.0;
+    for (const double length : lengths)
+        sum += length;
+    // Lengths that add up to nothing (a pattern of zero-bar chords) share the time evenly
+    // instead of dividing by zero.
+    const bool even = !(sum > 0.0) || !std::isfinite(sum);
+    if (even)
+        sum = static_cast<double>(count);
+
+    std::vector<std::int64_t> durations;
+    durations.reserve(count);
+    std::int64_t used = 0;
+    for (size_t i = 0; i + 1 < count; ++i)
+    {
+        const double length = even ? 1.0 : lengths[i];
+        const auto t = 24 * static_cast<std::int64_t>(
+                                std::round(length * static_cast<double>(total) / sum / 24));
+        const std::int64_t room = total - used - 24 * static_cast<std::int64_t>(count - 1 - i);
+        const std::int64_t duration =
+            std::clamp<std::int64_t>(t, 24, std::max<std::int64_t>(24, room));
+        durations.push_back(duration);
+        used += duration;
+    }
+    durations.push_back(std::max<std::int64_t>(24, total - used));
+    return durations;
+}
+
 } // namespace
 
 std::string ProgressionPreset::label() const
@@ -268,6 +347,96 @@ const ProgressionPreset* findPreset(std::string_view id)
         if (preset.id.size() == id.size() && preset.id == id)
             return &preset;
     return nullptr;
+}
+
+Sequence generatePresetProgression(const ProgressionPreset& preset, const GenerationSpec& request,
+                                   const VoicingOptions& options)
+{
+    // A preset always sounds in its own mode; only the tonic comes from the request.
+    const Key key{normalisePitchClass(request.key.tonic), preset.mode};
+    const double beatsPerBar = barLengthInBeats(request.timeSignature);
+    const std::vector<LaidChord> pattern = realisePattern(preset, key, beatsPerBar);
+    const int n = static_cast<int>(pattern.size());
+
+    double patternBars = 0.0;
+    for (const PresetChord& chord : preset.chords)
+        patternBars += chord.bars;
+    if (preset.chords.empty())
+        patternBars = 1.0;
+    patternBars = std::max(patternBars, 0.25);
+
+    // Without a bar count each requested chord stands for one bar.
+    const int targetBars = std::max(request.bars > 0 ? request.bars : request.chordCount, 1);
+
+    // Half a pass counts as a whole one; the cap keeps a sequence at 64 chords or fewer unless a
+    // single pass has more.
+    const double rounded = std::round(targetBars / patternBars);
+    const int cap = std::max(64 / n, 1);
+    const int passes = rounded <= 0.0 ? 1 : static_cast<int>(std::min<double>(rounded, cap));
+
+    std::vector<Chord> chords;
+    std::vector<double> lengths;
+    chords.reserve(static_cast<size_t>(passes * n));
+    lengths.reserve(static_cast<size_t>(passes * n));
+    for (int pass = 0; pass < passes; ++pass)
+        for (const LaidChord& laid : pattern)
+        {
+            chords.push_back(laid.chord);
+            lengths.push_back(laid.beats);
+        }
+
+    // A new take varies the repeats: substitutions only inside later passes (so the first pass
+    // and the ends of every pass keep their roots), recolouring anywhere.
+    if (request.take > 0)
+    {
+        const std::uint64_t takeSeed =
+            (static_cast<std::uint64_t>(request.take) * 3222298349ULL) ^ request.seed;
+        Rng rng(takeSeed);
+        const double recolourChance =
+            std::clamp(0.5 * genreSpec(preset.genre).seventhChance + 0.35, 0.35, 0.8);
+        for (size_t i = 0; i < chords.size(); ++i)
+        {
+            const int j = static_cast<int>(i % static_cast<size_t>(n));
+            const bool substitutable = static_cast<int>(i) >= n && n >= 3 && j != 0 && j != n - 1;
+            if (substitutable && rng.chance(0.35))
+                chords[i] = relativeSubstitute(chords[i], key, rng);
+            if (rng.chance(recolourChance))
+                chords[i] = recolour(chords[i], key, rng);
+        }
+    }
+
+    const auto total = static_cast<std::int64_t>(beatsPerBar * targetBars * ticksPerBeat + 0.5);
+    const std::vector<std::int64_t> durations = layDurations(lengths, total);
+
+    Sequence sequence;
+    sequence.key = key;
+    sequence.genre = preset.genre;
+    sequence.timeSignature = request.timeSignature;
+    sequence.bpm = request.bpm;
+    sequence.seed = request.seed;
+    sequence.prompt = request.prompt;
+    sequence.sourceLabel = "Built-in";
+    sequence.source = static_cast<int>(SequenceSource::BuiltIn);
+    sequence.description = preset.label();
+    sequence.presetId = preset.id;
+    sequence.loopStart = 0;
+    sequence.loopEnd = -1;
+
+    sequence.steps.reserve(chords.size());
+    std::int64_t start = 0;
+    for (size_t i = 0; i < chords.size(); ++i)
+    {
+        Step step;
+        step.chord = std::move(chords[i]);
+        step.duration = Beats{static_cast<std::int32_t>(durations[i])};
+        step.velocity = 96;
+        step.start = Beats{static_cast<std::int32_t>(start)};
+        start += durations[i];
+        sequence.steps.push_back(std::move(step));
+    }
+
+    revoiceSequence(sequence, options);
+    return sequence;
 }
 
 } // namespace lumvey

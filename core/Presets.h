@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/GenerationSpec.h"
 #include "core/Genre.h"
 #include "core/Key.h"
+#include "core/Sequence.h"
+#include "core/Voicing.h"
 
 #include <string>
 #include <string_view>
@@ -41,5 +44,11 @@ const std::vector<ProgressionPreset>& progressionPresets();
 
 // The preset whose id equals the text byte for byte, or null.
 const ProgressionPreset* findPreset(std::string_view id);
+
+// The preset's pattern in the request's tonic (always in the preset's own mode), repeated to
+// fill the requested bars, varied at random from take 1 on, and voiced. Equal presets, requests
+// and takes give equal sequences.
+Sequence generatePresetProgression(const ProgressionPreset& preset, const GenerationSpec& request,
+                                   const VoicingOptions& options);
 
 } // namespace lumvey
