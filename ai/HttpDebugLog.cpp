@@ -1,0 +1,44 @@
+#include "ai/HttpDebugLog.h"
+
+#include "ai/LumveySettings.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace lumvey
+{
+namespace
+{
+
+// Read once per process, so switching the variable on later has no effect until a restart.
+bool loggingEnabled()
+{
+    static const bool enabled = []
+    {
+        const char* value = std::getenv("LUMVEY_HTTP_DEBUG");
+        return value != nullptr && std::string_view(value) == "1";
+    }();
+    return enabled;
+}
+
+} // namespace
+
+void debugLog(const juce::String& line)
+{
+    if (!loggingEnabled())
+        return;
+
+    const auto file = LumveySettings::configFile().getSiblingFile("http-debug.log");
+    if (!file.getParentDirectory().isDirectory())
+        return;
+
+    juce::FileOutputStream out(file); // positioned at the end of an existing file
+    if (out.failedToOpen())
+        return;
+
+    const auto text =
+        juce::Time::getCurrentTime().toString(true, true, true, true) + "  " + line + "\r\n";
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+} // namespace lumvey

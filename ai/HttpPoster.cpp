@@ -1,0 +1,170 @@
+#include "ai/HttpPoster.h"
+
+#include "ai/HttpDebugLog.h"
+#include "ai/HttpTransfer.h"
+#include "ai/ProgressionProvider.h"
+#include "core/JsonValue.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace lumvey
+{
+namespace
+{
+
+constexpr std::size_t pieceBytes = 4096;
+
+int kindValue(ProviderErrorKind kind)
+{
+    return static_cast<int>(kind);
+}
+
+bool carriesCredentials(const juce::StringPairArray& headers)
+{
+    for (const auto& key : headers.getAllKeys())
+        if (!key.equalsIgnoreCase("Content-Type"))
+            return true;
+    return false;
+}
+
+juce::String statusError(int status, const juce::String& body, int& kind)
+{
+    const auto found = JsonValue::extractApiErrorMessage(body.toStdString());
+    const auto message = juce::String::fromUTF8(found.data(), static_cast<int>(found.size()));
+    const juce::String code(status);
+
+    if (status == 401 || status == 403)
+    {
+        kind = kindValue(ProviderErrorKind::KeyRejected);
+        return "That key was rejected (HTTP " + code + ")" +
+               (message.isNotEmpty() ? ": " + message : ". Check the key in Settings.");
+    }
+    if (status == 429)
+    {
+        kind = kindValue(ProviderErrorKind::RateLimited);
+        return "Rate limited by the provider (HTTP 429)" +
+               (message.isNotEmpty() ? ": " + message : juce::String(". Try again shortly."));
+    }
+    if (status >= 1 && status <= 399)
+    {
+        kind = kindValue(ProviderErrorKind::None);
+        return {};
+    }
+    kind = kindValue(ProviderErrorKind::BadResponse);
+    return "The service returned HTTP " + code +
+           (message.isNotEmpty() ? ": " + message : juce::String("."));
+}
+
+} // namespace
+
+HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String& body,
+                                    const juce::StringPairArray& headers, int timeoutMs,
+                                    std::atomic<bool>& cancel, const ChunkReader& onChunk)
+{
+    Result result;
+    if (cancel.load())
+    {
+        result.errorKind = kindValue(ProviderErrorKind::Cancelled);
+        result.error = "Cancelled.";
+        return result;
+    }
+
+    HttpTransferRequest request;
+    request.method = "POST";
+    request.url = url.toStdString();
+    request.body = body.toStdString();
+    request.headerLines.push_back("User-Agent: Lumvey/0.1");
+    const auto& keys = headers.getAllKeys();
+    const auto& values = headers.getAllValues();
+    for (int i = 0; i < keys.size(); ++i)
+        request.headerLines.push_back((keys[i] + ": " + values[i]).toStdString());
+    request.timeoutMs = timeoutMs;
+    request.maxRedirects = 3;
+    request.sameOriginRedirectsOnly = carriesCredentials(headers);
+    request.cancel = &cancel;
+    request.maxBodyBytes = static_cast<std::size_t>(maxBodyBytes);
+
+    HttpBodyReader reader;
+    if (onChunk)
+    {
+        reader = [&](const char* bytes, std::size_t count, int status)
+        {
+            if (status < 200 || status > 299)
+                return true; // error bodies are read in full but not handed on
+            while (count > 0)
+            {
+                if (cancel.load())
+                    return false;
+                const auto piece = std::min(count, pieceBytes);
+                onChunk(bytes, static_cast<int>(piece));
+                bytes += piece;
+                count -= piece;
+            }
+            return true;
+        };
+    }
+
+    const auto outcome = performHttpTransfer(request, reader);
+    const auto host = juce::URL(url).getDomain();
+
+    if (outcome.responded)
+    {
+        result.status = outcome.status;
+        result.body = juce::String::createStringFromData(outcome.body.data(),
+                                                         static_cast<int>(outcome.body.size()));
+        const bool cancelled = cancel.load() || outcome.end == HttpTransferEnd::Cancelled;
+        debugLog("POST " + url + " -> " + juce::String(result.status) + ", " +
+                 juce::String(static_cast<juce::int64>(result.body.getNumBytesAsUTF8())) +
+                 " bytes" + (cancelled ? ", cancelled" : ""));
+
+        if (cancelled)
+        {
+            result.errorKind = kindValue(ProviderErrorKind::Cancelled);
+            result.error = "Cancelled.";
+            return result;
+        }
+
+        switch (outcome.end)
+        {
+        case HttpTransferEnd::Broken:
+            result.errorKind = kindValue(ProviderErrorKind::BadResponse);
+            result.error =
+                "The connection to " + host + " broke off before the answer was complete.";
+            return result;
+        case HttpTransferEnd::TooLarge:
+            result.errorKind = kindValue(ProviderErrorKind::BadResponse);
+            result.error = "The answer from " + host + " was larger than 8 MiB.";
+            return result;
+        case HttpTransferEnd::RedirectRefused:
+            result.errorKind = kindValue(ProviderErrorKind::BadResponse);
+            result.error = host + " redirected the request to another host (" +
+                           juce::String(outcome.refusedRedirectHost) + "); it was not sent there.";
+            return result;
+        default:
+            break;
+        }
+
+        result.error = statusError(result.status, result.body, result.errorKind);
+        result.ok = result.errorKind == kindValue(ProviderErrorKind::None);
+        return result;
+    }
+
+    const bool cancelled = cancel.load() || outcome.end == HttpTransferEnd::Cancelled;
+    debugLog("POST " + url + " -> no stream (status 0" + (cancelled ? ", cancelled)" : ")"));
+    if (cancelled)
+    {
+        result.errorKind = kindValue(ProviderErrorKind::Cancelled);
+        result.error = "Cancelled.";
+    }
+    else
+    {
+        result.errorKind = kindValue(ProviderErrorKind::Unreachable);
+        result.error = "Could not reach " + host +
+                       ". Check your connection, or whether this host blocks plugin network "
+                       "access.";
+    }
+    return result;
+}
+
+} // namespace lumvey
