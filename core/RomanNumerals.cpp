@@ -3,6 +3,7 @@
 #include "core/ChordSymbol.h"
 
 #include <array>
+#include <vector>
 
 namespace lumvey
 {
@@ -100,6 +101,44 @@ int romanLetterValue(char c)
     default:
         return 0;
     }
+}
+
+struct NumeralHead
+{
+    int offset = 0;     // semitones from the leading accidentals
+    int value = 0;      // 1..7
+    bool minor = false; // the numeral starts in lower case
+    size_t length = 0;  // characters of accidentals and numeral
+};
+
+// The accidentals and numeral at the start of a text: "bVII7" gives -1, 7, major, 4.
+std::optional<NumeralHead> readNumeralHead(std::string_view t)
+{
+    NumeralHead head;
+    size_t position = 0;
+    for (; position < t.size() && (t[position] == 'b' || t[position] == '#'); ++position)
+        head.offset += t[position] == 'b' ? -1 : 1;
+    if (position == t.size())
+        return std::nullopt;
+
+    const size_t numeralStart = position;
+    while (position < t.size() && romanLetterValue(t[position]) != 0)
+        ++position;
+    if (position == numeralStart)
+        return std::nullopt;
+
+    // Read the roman way: a letter worth less than the next one is subtracted.
+    for (size_t i = numeralStart; i < position; ++i)
+    {
+        const int letter = romanLetterValue(t[i]);
+        const bool subtract = i + 1 < position && letter < romanLetterValue(t[i + 1]);
+        head.value += subtract ? -letter : letter;
+    }
+    if (head.value < 1 || head.value > 7)
+        return std::nullopt;
+    head.minor = t[numeralStart] >= 'a' && t[numeralStart] <= 'z';
+    head.length = position;
+    return head;
 }
 
 ChordQuality plainNumeralQuality(std::string_view s, bool minor)
@@ -214,52 +253,51 @@ std::optional<Chord> parseRomanNumeral(std::string_view text, const Key& key)
     if (t.empty())
         return std::nullopt;
 
-    size_t position = 0;
-    int offset = 0;
-    for (; position < t.size() && (t[position] == 'b' || t[position] == '#'); ++position)
-        offset += t[position] == 'b' ? -1 : 1;
-    if (position == t.size())
-        return std::nullopt;
-
-    const size_t numeralStart = position;
-    while (position < t.size() && romanLetterValue(t[position]) != 0)
-        ++position;
-    if (position == numeralStart)
-        return std::nullopt;
-
-    int value = 0;
-    for (size_t i = numeralStart; i < position; ++i)
+    // "V7/V/vi" is V7 of (V of vi): each part after a slash is the target of the one before. The
+    // parts are read from the last one back, so a long chain of targets cannot exhaust the stack.
+    std::vector<std::string_view> parts;
+    for (size_t begin = 0;;)
     {
-        const int letter = romanLetterValue(t[i]);
-        const bool subtract = i + 1 < position && letter < romanLetterValue(t[i + 1]);
-        value += subtract ? -letter : letter;
-    }
-    if (value < 1 || value > 7)
-        return std::nullopt;
-    const bool minor = t[numeralStart] >= 'a' && t[numeralStart] <= 'z';
-    const int degreeOffset = degreeSemitones(Mode::Major, value - 1);
-
-    std::string_view suffix = t.substr(position);
-    std::optional<Chord> target;
-    if (const auto slash = suffix.find('/'); slash != std::string_view::npos)
-    {
-        target = parseRomanNumeral(suffix.substr(slash + 1), key);
-        suffix = suffix.substr(0, slash);
+        const size_t slash = t.find('/', begin);
+        parts.push_back(t.substr(begin, slash == std::string_view::npos ? slash : slash - begin));
+        if (slash == std::string_view::npos)
+            break;
+        begin = slash + 1;
     }
 
-    Chord chord;
-    if (target)
+    // Whether the parts after the current one read, and the root they read as.
+    bool hasTarget = false;
+    int targetRoot = 0;
+    for (size_t i = parts.size(); i-- > 0;)
     {
-        chord.root = normalisePitchClass(offset + target->root + degreeOffset);
-        chord.quality = suffix.empty() ? ChordQuality::DominantSeventh : approximateQuality(suffix);
+        const auto head = readNumeralHead(parts[i]);
+        if (!head)
+        {
+            hasTarget = false;
+            continue;
+        }
+        const int degreeOffset = degreeSemitones(Mode::Major, head->value - 1);
+        const int base = hasTarget ? targetRoot : key.tonic;
+        const int root = normalisePitchClass(head->offset + base + degreeOffset);
+        if (i > 0)
+        {
+            hasTarget = true;
+            targetRoot = root;
+            continue;
+        }
+
+        const std::string_view suffix = parts[0].substr(head->length);
+        Chord chord;
+        chord.root = root;
+        if (hasTarget)
+            chord.quality =
+                suffix.empty() ? ChordQuality::DominantSeventh : approximateQuality(suffix);
+        else
+            chord.quality = plainNumeralQuality(suffix, head->minor);
+        chord.roman = normalised;
+        return chord;
     }
-    else
-    {
-        chord.root = normalisePitchClass(offset + key.tonic + degreeOffset);
-        chord.quality = plainNumeralQuality(suffix, minor);
-    }
-    chord.roman = normalised;
-    return chord;
+    return std::nullopt;
 }
 
 std::optional<Chord> parseUserChord(std::string_view text, const Key& key)

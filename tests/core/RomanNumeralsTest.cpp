@@ -197,6 +197,8 @@ TEST(RomanNumerals, ReadsAppliedChordsOnTheirTarget)
         {"V/bVII", cMajor, 5, Q::DominantSeventh, "V/bVII"},
         {"bVII/IV", cMajor, 3, Q::DominantSeventh, "bVII/IV"},
         {"V/V/V", cMajor, 9, Q::DominantSeventh, "V/V/V"},
+        // The middle target does not read, so V/x is a plain G and the whole is D7.
+        {"V/V/x/V", cMajor, 2, Q::DominantSeventh, "V/V/x/V"},
         {"V/iv", aMinor, 9, Q::DominantSeventh, "V/iv"},
         // A target that does not read leaves the plain numeral with the text before the slash.
         {"V/x", cMajor, 7, Q::Major, "V/x"},
@@ -212,6 +214,20 @@ TEST(RomanNumerals, ReadsAppliedChordsOnTheirTarget)
         EXPECT_EQ(chord->roman, c.roman) << c.text;
         EXPECT_FALSE(chord->slashBass) << c.text;
     }
+}
+
+TEST(RomanNumerals, ReadsLongChainsOfTargets)
+{
+    // Model answers are outside text; a very long chain must read, not exhaust the stack.
+    const int links = 200000;
+    std::string text;
+    for (int i = 0; i < links; ++i)
+        text += "V/";
+    text += "I";
+    const auto chord = parseRomanNumeral(text, cMajor);
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(chord->root, (7 * links) % 12);
+    EXPECT_EQ(chord->quality, Q::DominantSeventh);
 }
 
 TEST(RomanNumerals, RejectsWhatIsNoNumeral)
