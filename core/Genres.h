@@ -2,6 +2,7 @@
 
 #include "core/Genre.h"
 #include "core/Key.h"
+#include "core/RhythmPatterns.h"
 #include "core/Voicing.h"
 
 #include <optional>
@@ -40,6 +41,7 @@ struct GenreSpec
     int registerLow = 36; // MIDI notes
     int registerHigh = 72;
     double barsPerChord = 1.0;
+    RhythmPattern rhythm = RhythmPattern::Even;
     double rhythmAmount = 0.0;
     double borrowedChance = 0.0;
     double secondaryDominantChance = 0.0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace lumvey
 {
@@ -151,6 +152,28 @@ TEST(Genres, ChancesOfARow)
     EXPECT_EQ(genreSpec(Genre::Trance).rhythmAmount, 0.0);
     EXPECT_EQ(genreSpec(Genre::Blues).rhythmAmount, 0.0);
     EXPECT_EQ(genreSpec(Genre::Cinematic).rhythmAmount, 0.6);
+}
+
+TEST(Genres, RhythmOfEachRow)
+{
+    const std::tuple<Genre, RhythmPattern, double> cases[] = {
+        {Genre::Pop, RhythmPattern::PushToCadence, 1.0},
+        {Genre::Rock, RhythmPattern::PushToCadence, 1.0},
+        {Genre::MelodicHouse, RhythmPattern::LongShort, 0.5},
+        {Genre::Lofi, RhythmPattern::LongShort, 0.5},
+        {Genre::Jazz, RhythmPattern::PushToCadence, 1.0},
+        {Genre::Cinematic, RhythmPattern::Breathe, 0.6},
+        {Genre::Trance, RhythmPattern::Even, 0.0},
+        {Genre::Ambient, RhythmPattern::Breathe, 0.8},
+        {Genre::Rnb, RhythmPattern::LongShort, 0.5},
+        {Genre::Blues, RhythmPattern::Even, 0.0},
+        {Genre::Folk, RhythmPattern::PushToCadence, 1.0},
+    };
+    for (const auto& [genre, rhythm, amount] : cases)
+    {
+        EXPECT_EQ(genreSpec(genre).rhythm, rhythm) << genreName(genre);
+        EXPECT_EQ(genreSpec(genre).rhythmAmount, amount) << genreName(genre);
+    }
 }
 
 struct KeywordCase
