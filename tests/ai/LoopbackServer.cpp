@@ -188,6 +188,25 @@ bool LoopbackExchange::endChunks()
     return send("0\r\n\r\n");
 }
 
+bool LoopbackExchange::streamPieces(const std::vector<std::string>& pieces, int pauseMs, int status,
+                                    std::string_view contentType)
+{
+    if (!beginChunked(status, contentType))
+        return false;
+    for (const auto& piece : pieces)
+        if (!sendChunk(piece) || !pause(pauseMs))
+            return false;
+    return endChunks();
+}
+
+std::vector<std::string> splitEvery(std::string_view text, std::size_t size)
+{
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < text.size(); at += size)
+        pieces.emplace_back(text.substr(at, size));
+    return pieces;
+}
+
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler))
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -28,6 +28,10 @@ struct LoopbackRequest
     bool hasHeader(std::string_view name) const;
 };
 
+// The text cut into pieces of at most size bytes (the last may be shorter), to deliver a
+// stream split at awkward places.
+std::vector<std::string> splitEvery(std::string_view text, std::size_t size);
+
 // The server side of one connection, handed to the test's handler. Every call gives up at once
 // (returning false) when the server is being stopped, so a handler never holds up a test's end.
 class LoopbackExchange
@@ -54,6 +58,10 @@ public:
     bool beginChunked(int status = 200, std::string_view contentType = "text/event-stream");
     bool sendChunk(std::string_view bytes);
     bool endChunks();
+    // A whole chunked response: each piece as its own chunk, pauseMs apart, so that the client
+    // receives the pieces separately.
+    bool streamPieces(const std::vector<std::string>& pieces, int pauseMs = 3, int status = 200,
+                      std::string_view contentType = "text/event-stream");
 
 private:
     int socket_;
