@@ -237,7 +237,9 @@ TEST(OpenAiCompatibleProvider, KeyRulesPerService)
         for (const auto& [id, message] : noKeyMessages)
         {
             if (provider->id() == juce::String(id))
+            {
                 EXPECT_EQ(response.error.toStdString(), message);
+            }
         }
         EXPECT_EQ(server.requests().size(), before);
     }
