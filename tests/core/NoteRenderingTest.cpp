@@ -633,6 +633,36 @@ bool earlier(const NoteEvent& a, const NoteEvent& b)
            std::tie(b.startBeat, b.note, b.endBeat, b.velocity);
 }
 
+TEST(NoteRendering, BlockChordsSoundInTheirWindows)
+{
+    // Rendering walks the timing rule once per call; it must agree with the per-step queries.
+    for (std::uint64_t seed = 1; seed <= 40; ++seed)
+    {
+        Sequence sequence = mixedProgression(seed);
+        PlayFeel feel = mixedFeel(seed);
+        feel.arpMode = ArpMode::Off;
+        feel.strum = 0.0f;
+        feel.humanise = 0.0f;
+        feel.bassOnly = true; // one note per chord step, drawn notes ignored
+        const auto events = render(sequence, feel, -1.0, 1000.0);
+        size_t e = 0;
+        for (int i = 0; i < static_cast<int>(sequence.steps.size()); ++i)
+        {
+            const Step& step = sequence.steps[static_cast<size_t>(i)];
+            if (!step.chord || step.notes.notes.empty())
+                continue;
+            ASSERT_LT(e, events.size()) << seed;
+            const auto window = soundingWindow(sequence, i, feel);
+            EXPECT_EQ(events[e].startBeat, window.first) << seed << " step " << i;
+            EXPECT_EQ(events[e].endBeat, std::max(window.second, window.first + 1.0 / 64.0))
+                << seed << " step " << i;
+            EXPECT_EQ(events[e].note, bassOnlyNote(step));
+            ++e;
+        }
+        EXPECT_EQ(e, events.size()) << seed;
+    }
+}
+
 TEST(NoteRendering, AdjacentWindowsRenderEveryNoteExactlyOnce)
 {
     for (std::uint64_t seed = 1; seed <= 150; ++seed)
