@@ -1,5 +1,6 @@
 #include "ai/HttpDebugLog.h"
 #include "ai/HttpPoster.h"
+#include "ai/OpenAiCompatibleProvider.h"
 #include "tests/ai/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,11 @@ void postRequestsWorthLogging()
     LoopbackServer server(
         [](LoopbackExchange& ex)
         {
-            if (ex.request().target == "/ok")
+            if (ex.request().target == "/v1/models")
+            {
+                ex.respond(200, R"({"data":[{"id":"phi4"}]})");
+            }
+            else if (ex.request().target == "/ok")
             {
                 ex.respond(200, "{\"note\":\"caf\xc3\xa9\"}");
             }
@@ -204,6 +209,13 @@ void postRequestsWorthLogging()
     HttpPoster::post(juce::String(silentUrl), "{}", keyedHeaders(), 5000, silentCancel, {});
     canceller.join();
     appendExpected("POST " + silentUrl + " -> no stream (status 0, cancelled)");
+
+    // The local model list logs its GET requests the same way.
+    OllamaProvider(juce::String(server.url())).availableModels();
+    appendExpected("GET " + server.url("/v1/models") + " -> 200, 24 bytes");
+    const auto closedRoot = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
+    OllamaProvider(juce::String(closedRoot)).availableModels();
+    appendExpected("GET " + closedRoot + "/v1/models -> no stream (status 0)");
 }
 
 TEST(HttpDebugLogChild, Run)

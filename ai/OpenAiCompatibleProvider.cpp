@@ -1,0 +1,403 @@
+#include "ai/OpenAiCompatibleProvider.h"
+
+#include "ai/HttpDebugLog.h"
+#include "ai/HttpPoster.h"
+#include "ai/HttpTransfer.h"
+#include "ai/OutputFormatPrompt.h"
+#include "ai/ProviderText.h"
+#include "ai/ServerSentEvents.h"
+#include "core/JsonValue.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace lumvey
+{
+namespace
+{
+
+constexpr int badResponse = static_cast<int>(ProviderErrorKind::BadResponse);
+constexpr int modelListTimeoutMs = 800;
+
+juce::String withoutTrailingSlashes(juce::String address)
+{
+    while (address.endsWithChar('/'))
+        address = address.dropLastCharacters(1);
+    return address;
+}
+
+std::string requestBody(const juce::String& model, const juce::String& system,
+                        const juce::String& user, int outputLimit, bool reasoningEffort,
+                        bool streaming)
+{
+    std::string body = "{\"model\":\"" + jsonEscaped(model) + "\",";
+    body += "\"messages\":[";
+    body += "{\"role\":\"system\",\"content\":\"" + jsonEscaped(outputFormatSystemPrompt(system)) +
+            "\"},";
+    body += "{\"role\":\"user\",\"content\":\"" + jsonEscaped(user) + "\"}],";
+    body += "\"response_format\":{\"type\":\"json_object\"},";
+    body += "\"max_completion_tokens\":" + std::to_string(outputLimit);
+    if (reasoningEffort)
+        body += ",\"reasoning_effort\":\"low\"";
+    if (streaming)
+        body += ",\"stream\":true";
+    body += "}";
+    return body;
+}
+
+const JsonValue* firstChoice(const JsonValue& value)
+{
+    const auto* choices = value.find("choices");
+    if (choices == nullptr || choices->kind != JsonValue::Kind::Array || choices->items.empty())
+        return nullptr;
+    return &choices->items.front();
+}
+
+const JsonValue* errorMessage(const JsonValue& value)
+{
+    const auto* error = value.find("error");
+    return error != nullptr ? error->find("message") : nullptr;
+}
+
+} // namespace
+
+bool OpenAiCompatibleProvider::requiresNetwork() const
+{
+    return true;
+}
+
+ProviderResponse OpenAiCompatibleProvider::fetch(const ProviderRequest& request,
+                                                 std::atomic<bool>& cancel)
+{
+    const auto model = request.model.isEmpty() ? defaultModel() : request.model;
+    return send(request.apiKey, model, request.systemPrompt, request.userPrompt, request.timeoutMs,
+                8192, cancel, request.onText);
+}
+
+ProviderResponse OpenAiCompatibleProvider::testConnection(const juce::String& apiKey,
+                                                          const juce::String& model, int timeoutMs,
+                                                          std::atomic<bool>& cancel)
+{
+    const auto chosen = model.isEmpty() ? defaultModel() : model;
+    return send(apiKey, chosen, {}, connectionTestPrompt, timeoutMs, 1024, cancel, {});
+}
+
+ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
+                                                const juce::String& model,
+                                                const juce::String& systemText,
+                                                const juce::String& userText, int timeoutMs,
+                                                int outputLimit, std::atomic<bool>& cancel,
+                                                const TextReader& onText) const
+{
+    ProviderResponse response;
+    response.model = model;
+    const auto name = displayName();
+    if (requiresKey() && apiKey.isEmpty())
+    {
+        response.errorKind = static_cast<int>(ProviderErrorKind::NoKey);
+        response.error = "No " + name + " key. Add one in Settings.";
+        return response;
+    }
+
+    juce::StringPairArray headers(false);
+    headers.set("Content-Type", "application/json");
+    if (apiKey.isNotEmpty())
+        headers.set("Authorization", "Bearer " + apiKey);
+
+    const bool streaming = static_cast<bool>(onText);
+    ServerSentEventLines lines;
+    std::string collected;
+    std::optional<std::string> streamError;
+    HttpPoster::ChunkReader reader;
+    if (streaming)
+    {
+        reader = [&](const char* bytes, int count)
+        {
+            lines.append(bytes, count,
+                         [&](std::string_view payload)
+                         {
+                             if (payload == "[DONE]")
+                                 return;
+                             const auto event = JsonValue::parse(payload);
+                             if (!event)
+                                 return;
+                             if (const auto* message = errorMessage(*event))
+                             {
+                                 streamError = message->asString("");
+                                 return;
+                             }
+                             const auto* choice = firstChoice(*event);
+                             const auto* delta = choice ? choice->find("delta") : nullptr;
+                             const auto* content = delta ? delta->find("content") : nullptr;
+                             const auto text = content ? content->asString("") : std::string();
+                             if (text.empty())
+                                 return; // role-only and finishing chunks
+                             collected += text;
+                             onText(collected);
+                         });
+        };
+    }
+
+    const auto body =
+        requestBody(model, systemText, userText, outputLimit, supportsReasoningEffort(), streaming);
+    const auto posted = HttpPoster::post(baseUrl() + "/chat/completions", fromUtf8(body), headers,
+                                         timeoutMs, cancel, reader);
+    if (!posted.ok)
+    {
+        response.errorKind = posted.errorKind;
+        response.error = posted.error;
+        return response;
+    }
+
+    std::string reply;
+    if (streaming)
+    {
+        if (streamError)
+        {
+            response.errorKind = badResponse;
+            response.error = name + ": " + fromUtf8(*streamError);
+            return response;
+        }
+        reply = collected;
+    }
+    else
+    {
+        const auto parsed = JsonValue::parse(posted.body.toStdString());
+        if (!parsed)
+        {
+            response.errorKind = badResponse;
+            response.error = name + " returned a body that was not JSON.";
+            return response;
+        }
+        if (const auto* message = errorMessage(*parsed))
+        {
+            response.errorKind = badResponse;
+            response.error = name + ": " + fromUtf8(message->asString(""));
+            return response;
+        }
+        const auto* choice = firstChoice(*parsed);
+        if (choice == nullptr)
+        {
+            response.errorKind = badResponse;
+            response.error = name + " returned no choices.";
+            return response;
+        }
+        const auto* message = choice->find("message");
+        const auto* content = message ? message->find("content") : nullptr;
+        reply = content ? content->asString("") : std::string(); // null content reads as ""
+    }
+
+    if (reply.empty())
+    {
+        response.errorKind = badResponse;
+        response.error = name + " returned an empty answer.";
+        return response;
+    }
+    response.ok = true;
+    response.text = fromUtf8(reply);
+    return response;
+}
+
+// --- OpenAI -------------------------------------------------------------------------------
+
+juce::String OpenAiProvider::defaultApiRoot()
+{
+    return "https://api.openai.com";
+}
+
+OpenAiProvider::OpenAiProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
+
+juce::String OpenAiProvider::id() const
+{
+    return "openai";
+}
+
+juce::String OpenAiProvider::displayName() const
+{
+    return "OpenAI";
+}
+
+juce::StringArray OpenAiProvider::availableModels() const
+{
+    return {"gpt-5.6-terra", "gpt-5.6-luna", "gpt-5.5", "gpt-6-astra"};
+}
+
+juce::String OpenAiProvider::defaultModel() const
+{
+    return "gpt-5.6-terra";
+}
+
+juce::String OpenAiProvider::baseUrl() const
+{
+    return withoutTrailingSlashes(apiRoot_) + "/v1";
+}
+
+bool OpenAiProvider::supportsReasoningEffort() const
+{
+    return true;
+}
+
+// --- Ollama Cloud -------------------------------------------------------------------------
+
+juce::String OllamaCloudProvider::defaultApiRoot()
+{
+    return "https://ollama.com";
+}
+
+OllamaCloudProvider::OllamaCloudProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
+
+juce::String OllamaCloudProvider::id() const
+{
+    return "ollama_cloud";
+}
+
+juce::String OllamaCloudProvider::displayName() const
+{
+    return "Ollama Cloud";
+}
+
+juce::StringArray OllamaCloudProvider::availableModels() const
+{
+    return {"gpt-oss:120b", "gemma4:31b", "nemotron-3-super", "gpt-oss:20b"};
+}
+
+juce::String OllamaCloudProvider::defaultModel() const
+{
+    return "gpt-oss:120b";
+}
+
+juce::String OllamaCloudProvider::baseUrl() const
+{
+    return withoutTrailingSlashes(apiRoot_) + "/v1";
+}
+
+bool OllamaCloudProvider::supportsReasoningEffort() const
+{
+    return false;
+}
+
+// --- OpenRouter ---------------------------------------------------------------------------
+
+juce::String OpenRouterProvider::defaultApiRoot()
+{
+    return "https://openrouter.ai";
+}
+
+OpenRouterProvider::OpenRouterProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
+
+juce::String OpenRouterProvider::id() const
+{
+    return "openrouter";
+}
+
+juce::String OpenRouterProvider::displayName() const
+{
+    return "OpenRouter";
+}
+
+juce::StringArray OpenRouterProvider::availableModels() const
+{
+    return {"openrouter/free", "google/gemma-4-31b-it:free",
+            "nvidia/nemotron-3-super-120b-a12b:free", "nex-agi/nex-n2.5-pro:free"};
+}
+
+juce::String OpenRouterProvider::defaultModel() const
+{
+    return "openrouter/free";
+}
+
+juce::String OpenRouterProvider::baseUrl() const
+{
+    return withoutTrailingSlashes(apiRoot_) + "/api/v1";
+}
+
+bool OpenRouterProvider::supportsReasoningEffort() const
+{
+    return false;
+}
+
+// --- local Ollama -------------------------------------------------------------------------
+
+OllamaProvider::OllamaProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
+
+juce::String OllamaProvider::id() const
+{
+    return "ollama";
+}
+
+juce::String OllamaProvider::displayName() const
+{
+    return "Ollama (local)";
+}
+
+bool OllamaProvider::requiresKey() const
+{
+    return false;
+}
+
+juce::String OllamaProvider::baseUrl() const
+{
+    auto root = apiRoot_;
+    if (root.isEmpty())
+    {
+        const char* variable = std::getenv("LUMVEY_OLLAMA_URL");
+        root = juce::String::fromUTF8(variable != nullptr ? variable : "").trim();
+    }
+    if (root.isEmpty())
+        root = "http://localhost:11434";
+    return withoutTrailingSlashes(root) + "/v1";
+}
+
+bool OllamaProvider::supportsReasoningEffort() const
+{
+    return false;
+}
+
+juce::StringArray OllamaProvider::availableModels() const
+{
+    const auto address = baseUrl() + "/models";
+
+    HttpTransferRequest request;
+    request.method = "GET";
+    request.url = address.toStdString();
+    request.headerLines.push_back("User-Agent: Lumvey/0.1");
+    request.timeoutMs = modelListTimeoutMs;
+    request.maxRedirects = 3;
+    const auto outcome = performHttpTransfer(request);
+
+    juce::StringArray models;
+    if (outcome.responded)
+    {
+        const auto body = juce::String::createStringFromData(outcome.body.data(),
+                                                             static_cast<int>(outcome.body.size()));
+        debugLog("GET " + address + " -> " + juce::String(outcome.status) + ", " +
+                 juce::String(static_cast<juce::int64>(body.getNumBytesAsUTF8())) + " bytes");
+
+        const bool complete = outcome.end == HttpTransferEnd::Complete;
+        if (complete && outcome.status >= 200 && outcome.status <= 299)
+        {
+            const auto parsed = JsonValue::parse(body.toStdString());
+            const auto* data = parsed ? parsed->find("data") : nullptr;
+            if (data != nullptr && data->kind == JsonValue::Kind::Array)
+                for (const auto& entry : data->items)
+                    if (const auto* id = entry.find("id"))
+                        models.addIfNotAlreadyThere(fromUtf8(id->asString("")));
+            models.sort(true);
+        }
+    }
+    else
+    {
+        debugLog("GET " + address + " -> no stream (status " + juce::String(outcome.status) + ")");
+    }
+
+    if (models.isEmpty())
+        return {"llama3.2", "qwen2.5", "mistral", "gemma3"};
+    return models;
+}
+
+juce::String OllamaProvider::defaultModel() const
+{
+    return availableModels()[0];
+}
+
+} // namespace lumvey
