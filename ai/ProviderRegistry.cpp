@@ -1,5 +1,10 @@
 #include "ai/ProviderRegistry.h"
 
+#include "ai/AnthropicProvider.h"
+#include "ai/GeminiProvider.h"
+#include "ai/LocalProvider.h"
+#include "ai/OpenAiCompatibleProvider.h"
+
 namespace lumvey
 {
 
@@ -91,6 +96,23 @@ bool ProviderRegistry::requiresKey(const juce::String& id)
 bool ProviderRegistry::isKnown(const juce::String& id)
 {
     return findRow(id) != nullptr;
+}
+
+std::unique_ptr<ProgressionProvider> ProviderRegistry::create(const juce::String& id)
+{
+    if (id == "gemini")
+        return std::make_unique<GeminiProvider>();
+    if (id == "anthropic")
+        return std::make_unique<AnthropicProvider>();
+    if (id == "openai")
+        return std::make_unique<OpenAiProvider>();
+    if (id == "ollama")
+        return std::make_unique<OllamaProvider>();
+    if (id == "ollama_cloud")
+        return std::make_unique<OllamaCloudProvider>();
+    if (id == "openrouter")
+        return std::make_unique<OpenRouterProvider>();
+    return std::make_unique<LocalProvider>();
 }
 
 } // namespace lumvey

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ai/ProgressionProvider.h"
+
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <vector>
 
 namespace lumvey
@@ -32,6 +35,10 @@ juce::String displayNameFor(const juce::String& id);
 bool requiresNetwork(const juce::String& id);
 bool requiresKey(const juce::String& id);
 bool isKnown(const juce::String& id);
+
+// A new provider for the id, owned by the caller; the built-in one for "local" and for any id
+// not in the catalogue, so there is always a provider and nothing touches the network here.
+std::unique_ptr<ProgressionProvider> create(const juce::String& id);
 } // namespace ProviderRegistry
 
 } // namespace lumvey
