@@ -1,0 +1,349 @@
+#include "ai/GenerationController.h"
+
+#include "ai/LocalProvider.h"
+#include "ai/ProviderText.h"
+#include "core/LocalGenerator.h"
+#include "core/ModelAnswerFormat.h"
+#include "core/ModelAnswerValidation.h"
+
+#include <string>
+
+namespace lumvey
+{
+namespace
+{
+
+constexpr int idleWaitMs = 250;
+constexpr int shutdownWaitMs = 3000;
+const char* const builtInLabel = "Built-in";
+
+juce::String middleDot()
+{
+    return juce::String::charToString(static_cast<juce::juce_wchar>(0x00B7));
+}
+
+juce::String ellipsis()
+{
+    return juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
+}
+
+} // namespace
+
+GenerationController::GenerationController(LumveySettings& settingsStore,
+                                           ProviderFactory providerFactory)
+    : juce::Thread("Lumvey generation"), settings(settingsStore),
+      makeProvider(std::move(providerFactory))
+{
+}
+
+GenerationController::~GenerationController()
+{
+    // The running request sees the flag within a few tens of milliseconds (the poster polls it
+    // while it waits), so the worker leaves on its own well inside the time-out.
+    cancelRequested = true;
+    signalThreadShouldExit();
+    wakeUp.signal();
+    stopThread(shutdownWaitMs);
+    cancelPendingUpdate();
+}
+
+void GenerationController::submit(const Job& job)
+{
+    {
+        const juce::ScopedLock scoped(lock);
+        // Cleared before the job becomes visible: the worker must never take this job while the
+        // flag that was meant for the previous one is still set.
+        cancelRequested = false;
+        pendingJob = job;
+        hasPendingJob = true;
+    }
+    wakeUp.signal();
+}
+
+void GenerationController::requestCancel()
+{
+    cancelRequested = true;
+    const juce::ScopedLock scoped(lock);
+    hasPendingJob = false;
+}
+
+void GenerationController::setStatus(State newState, const juce::String& text)
+{
+    state = newState;
+    {
+        const juce::ScopedLock scoped(lock);
+        statusText = text;
+    }
+    triggerAsyncUpdate();
+}
+
+void GenerationController::postOutcome(Outcome outcome)
+{
+    const juce::ScopedLock scoped(lock);
+    pendingOutcomes.push_back(std::move(outcome));
+}
+
+juce::String GenerationController::currentStatus() const
+{
+    const juce::ScopedLock scoped(lock);
+    return statusText;
+}
+
+juce::String GenerationController::cacheKeyFor(const Job& job)
+{
+    const auto prompts = (job.systemPrompt + "\n" + job.userPrompt).toStdString();
+    const auto hash = static_cast<juce::int64>(hashText(prompts));
+    return job.providerId + "|" + job.model + "|" + juce::String(hash);
+}
+
+GenerationController::Outcome GenerationController::runLocalFallback(const GenerationSpec& spec,
+                                                                     const VoicingOptions& voicing,
+                                                                     const juce::String& note,
+                                                                     bool preview) const
+{
+    Outcome outcome;
+    outcome.sequence = generateLocalProgression(spec, voicing);
+    outcome.sequence.sourceLabel = builtInLabel;
+    outcome.label = builtInLabel;
+    outcome.note = note;
+    outcome.warning = note.isNotEmpty();
+    outcome.fixes = 0;
+    outcome.preview = preview;
+    outcome.partial = false;
+    return outcome;
+}
+
+juce::String GenerationController::previewLabel(const juce::String& displayName)
+{
+    return "Preview " + middleDot() + " asking " + displayName + ellipsis();
+}
+
+juce::String GenerationController::partialLabel(const juce::String& displayName, int chords)
+{
+    return displayName + " " + middleDot() + " " + juce::String(chords) +
+           (chords == 1 ? " chord" : " chords") + " so far" + ellipsis();
+}
+
+juce::String GenerationController::modelLabel(const juce::String& displayName,
+                                              const juce::String& model, int fixes)
+{
+    auto label = displayName + " " + middleDot() + " " + model;
+    if (fixes > 0)
+        label += " (" + juce::String(fixes) + (fixes == 1 ? " fix)" : " fixes)");
+    return label;
+}
+
+juce::String GenerationController::errorKindText(int errorKind)
+{
+    switch (errorKind)
+    {
+    case 0:
+        return "No error";
+    case 1:
+        return "No key set";
+    case 2:
+        return "Could not reach the service";
+    case 3:
+        return "That key was rejected";
+    case 4:
+        return "Rate limited";
+    case 5:
+        return "Unexpected response";
+    case 6:
+        return "Timed out";
+    case 7:
+        return "Cancelled";
+    default:
+        return "Unknown error";
+    }
+}
+
+void GenerationController::run()
+{
+    while (!threadShouldExit())
+    {
+        wakeUp.wait(idleWaitMs);
+        if (threadShouldExit())
+            break;
+
+        Job job;
+        {
+            const juce::ScopedLock scoped(lock);
+            if (!hasPendingJob)
+                continue;
+            job = pendingJob;
+            hasPendingJob = false;
+        }
+
+        auto provider = makeProvider ? makeProvider(job.providerId) : nullptr;
+        if (provider == nullptr)
+            provider = std::make_unique<LocalProvider>();
+
+        if (job.kind == Job::TestConnection)
+            runConnectionTest(job, *provider);
+        else
+            runGeneration(job, *provider);
+    }
+}
+
+void GenerationController::runConnectionTest(const Job& job, ProgressionProvider& provider)
+{
+    const auto reply =
+        provider.testConnection(job.apiKey, job.model, job.timeoutMs, cancelRequested);
+    juce::String message;
+    if (reply.ok)
+        message = "Connected. " + provider.displayName() + " answered as " + reply.model + ".";
+    else
+        message = settings.redactSecrets(reply.error.isNotEmpty() ? reply.error
+                                                                  : errorKindText(reply.errorKind));
+    {
+        const juce::ScopedLock scoped(lock);
+        pendingTestResults.emplace_back(reply.ok, message);
+    }
+    setStatus(reply.ok ? Succeeded : Failed, message);
+}
+
+void GenerationController::runGeneration(const Job& job, ProgressionProvider& provider)
+{
+    const auto displayName = provider.displayName();
+    const auto cacheKey = cacheKeyFor(job);
+
+    ProviderResponse reply;
+    bool fetched = false;
+    if (settings.cacheEnabled.load())
+    {
+        const juce::ScopedLock scoped(lock);
+        if (const auto hit = responseCache.find(cacheKey); hit != responseCache.end())
+        {
+            reply.ok = true;
+            reply.text = hit->second;
+            reply.model = job.model;
+        }
+    }
+
+    if (!reply.ok)
+    {
+        // A partial reply is shown as it stands: neither fitted to the requested length nor
+        // padded or trimmed to the requested chord count.
+        auto partialSpec = job.spec;
+        partialSpec.bars = 0;
+        partialSpec.chordCountStated = false;
+        std::string lastClosed;
+        int lastCount = 0;
+
+        ProviderRequest request;
+        request.spec = job.spec;
+        request.userPrompt = job.userPrompt;
+        request.systemPrompt = job.systemPrompt;
+        request.model = job.model;
+        request.apiKey = job.apiKey;
+        request.timeoutMs = job.timeoutMs;
+        request.onText = [&](const std::string& text)
+        {
+            if (cancelRequested.load())
+                return;
+            auto closed = closePartialResponse(text);
+            if (closed.empty() || closed == lastClosed)
+                return;
+            lastClosed = std::move(closed);
+
+            auto validated = validateModelProgression(lastClosed, partialSpec, job.voicing);
+            const auto count = static_cast<int>(validated.sequence.steps.size());
+            if (validated.status == 2 || count <= lastCount)
+                return;
+            lastCount = count;
+
+            Outcome take;
+            take.sequence = std::move(validated.sequence);
+            take.label = partialLabel(displayName, count);
+            take.sequence.sourceLabel = take.label.toStdString();
+            take.preview = true;
+            take.partial = true;
+            const auto label = take.label;
+            postOutcome(std::move(take));
+            setStatus(Working, label);
+        };
+        reply = provider.fetch(request, cancelRequested);
+        fetched = true;
+    }
+
+    // A provider that stopped because of a cancel reports Cancelled even when a newer
+    // submission has cleared the flag since: such a job is over, not failed.
+    const bool stoppedByCancel =
+        !reply.ok && reply.errorKind == static_cast<int>(ProviderErrorKind::Cancelled);
+    if (cancelRequested.load() || stoppedByCancel)
+    {
+        bool newerJobWaiting = false;
+        {
+            const juce::ScopedLock scoped(lock);
+            newerJobWaiting = hasPendingJob;
+        }
+        // The submitter of a waiting job has already put up its own status.
+        if (!newerJobWaiting)
+            setStatus(Idle, {});
+        return;
+    }
+
+    if (!reply.ok)
+    {
+        const auto message = settings.redactSecrets(reply.error);
+        postOutcome(runLocalFallback(job.spec, job.voicing, message, false));
+        setStatus(Failed, message);
+        return;
+    }
+
+    auto validated = validateModelProgression(reply.text.toStdString(), job.spec, job.voicing);
+    if (validated.status == 2)
+    {
+        const auto error = fromUtf8(validated.error);
+        postOutcome(runLocalFallback(job.spec, job.voicing,
+                                     error + " Kept the built-in take instead.", false));
+        setStatus(Failed, error);
+        return;
+    }
+
+    if (fetched && settings.cacheEnabled.load())
+    {
+        const juce::ScopedLock scoped(lock);
+        responseCache[cacheKey] = reply.text;
+    }
+
+    Outcome take;
+    take.fixes = static_cast<int>(validated.repairs.size());
+    take.label = modelLabel(displayName, reply.model, take.fixes);
+    juce::StringArray notes;
+    for (const auto& repair : validated.repairs)
+        notes.add(fromUtf8(repair.text));
+    take.note = notes.joinIntoString("; ");
+    take.sequence = std::move(validated.sequence);
+    take.sequence.sourceLabel = take.label.toStdString();
+    const auto label = take.label;
+    postOutcome(std::move(take));
+    setStatus(Succeeded, label);
+}
+
+void GenerationController::handleAsyncUpdate()
+{
+    std::vector<Outcome> outcomes;
+    std::vector<std::pair<bool, juce::String>> testResults;
+    {
+        const juce::ScopedLock scoped(lock);
+        outcomes.swap(pendingOutcomes);
+        testResults.swap(pendingTestResults);
+    }
+
+    // Each callback is copied before it runs, so a receiver that replaces or clears it while
+    // running does not destroy the function being executed.
+    if (onOutcome)
+        for (auto& outcome : outcomes)
+            if (auto receiver = onOutcome)
+                receiver(std::move(outcome));
+    if (onConnectionTested)
+        for (auto& [ok, message] : testResults)
+            if (auto receiver = onConnectionTested)
+                receiver(ok, message);
+    if (auto receiver = onStatusChanged)
+        receiver();
+}
+
+} // namespace lumvey
