@@ -29,7 +29,7 @@ constexpr int kindOf(ProviderErrorKind kind)
 
 juce::StringPairArray jsonHeaders()
 {
-    juce::StringPairArray headers(false);
+    juce::StringPairArray headers;
     headers.set("Content-Type", "application/json");
     return headers;
 }
