@@ -83,7 +83,8 @@ juce::var tableAsObject(const juce::StringPairArray& table)
     const auto& keys = table.getAllKeys();
     const auto& values = table.getAllValues();
     for (int i = 0; i < keys.size(); ++i)
-        object->setProperty(keys[i], values[i]);
+        if (keys[i].isNotEmpty()) // the reader refuses a whole file holding an empty name
+            object->setProperty(keys[i], values[i]);
     return result;
 }
 

@@ -254,6 +254,18 @@ TEST_F(LumveySettingsTest, SaveAndLoadRoundTrip)
     EXPECT_EQ(second.apiKeys["openai"], juce::String::fromUTF8("sk-\xc3\xa9t\xc3\xa9 \"quoted\""));
 }
 
+TEST_F(LumveySettingsTest, AnEmptyProviderIdNeverMakesTheFileUnreadable)
+{
+    LumveySettings first;
+    first.setModel("", "orphan");
+    first.setModel("openai", "gpt-x");
+    first.setProviderId("anthropic");
+
+    const LumveySettings second;
+    EXPECT_EQ(second.providerId, "anthropic");
+    EXPECT_EQ(second.models["openai"], "gpt-x");
+}
+
 TEST_F(LumveySettingsTest, SaveTightensAnOlderWideFile)
 {
     writeConfig(R"({"provider":"anthropic"})");

@@ -62,14 +62,22 @@ TEST(ProviderRegistryTest, CatalogueHasTheSevenRowsInOrder)
 
 TEST(ProviderRegistryTest, NotesAreWordForWord)
 {
-    EXPECT_EQ(ProviderRegistry::entryFor("ollama").note,
-              "Runs on this machine, no key and nothing leaves it. Install Ollama and pull a "
-              "model, e.g. \"ollama pull llama3.2\".");
-    EXPECT_EQ(ProviderRegistry::entryFor("openrouter").note,
-              "Free models available, no card needed (50 requests a day). In OpenRouter's privacy "
-              "settings, allow free endpoints, or free models will not answer.");
-    EXPECT_EQ(ProviderRegistry::entryFor("anthropic").note,
-              "Pay as you go: add credit in the Anthropic Console before testing.");
+    const std::vector<std::pair<const char*, const char*>> notes = {
+        {"gemini", "Free tier available, no card needed. Outside the EU, UK and Switzerland, "
+                   "Google may use free-tier prompts to improve its models."},
+        {"ollama_cloud", "Free plan available, no card needed: a monthly allowance, one request "
+                         "at a time. Ollama does not train on your prompts."},
+        {"openrouter", "Free models available, no card needed (50 requests a day). In "
+                       "OpenRouter's privacy settings, allow free endpoints, or free models will "
+                       "not answer."},
+        {"anthropic", "Pay as you go: add credit in the Anthropic Console before testing."},
+        {"openai", "Pay as you go: add credit on the OpenAI platform before testing."},
+        {"ollama", "Runs on this machine, no key and nothing leaves it. Install Ollama and pull a "
+                   "model, e.g. \"ollama pull llama3.2\"."},
+        {"local", ""},
+    };
+    for (const auto& [id, note] : notes)
+        EXPECT_EQ(ProviderRegistry::entryFor(id).note, note) << id;
 }
 
 TEST(ProviderRegistryTest, UnknownIdsFallBackToANamedDefaultRow)
