@@ -122,7 +122,7 @@ ProviderResponse AnthropicProvider::send(const juce::String& apiKey, const juce:
     const bool prefill = prefillWanted && prefillAccepted(model);
     const bool streaming = static_cast<bool>(onText);
 
-    juce::StringPairArray headers(false);
+    juce::StringPairArray headers; // keys compared ignoring case
     headers.set("Content-Type", "application/json");
     headers.set("x-api-key", apiKey);
     headers.set("anthropic-version", "2023-06-01");

@@ -199,7 +199,7 @@ ProviderResponse GeminiProvider::send(const juce::String& apiKey, const juce::St
     response.model = chosen;
     const bool streaming = static_cast<bool>(onText);
 
-    juce::StringPairArray headers(false);
+    juce::StringPairArray headers; // keys compared ignoring case
     headers.set("Content-Type", "application/json");
     headers.set("x-goog-api-key", apiKey);
 

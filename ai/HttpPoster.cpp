@@ -138,8 +138,9 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
             return result;
         case HttpTransferEnd::RedirectRefused:
             result.errorKind = kindValue(ProviderErrorKind::BadResponse);
-            result.error = host + " redirected the request to another host (" +
-                           juce::String(outcome.refusedRedirectHost) + "); it was not sent there.";
+            result.error = host + " redirected the request to " +
+                           juce::String(outcome.refusedRedirectOrigin) +
+                           "; it was not followed, so the key was not sent there.";
             return result;
         default:
             break;

@@ -322,7 +322,8 @@ HttpTransferOutcome performHttpTransfer(const HttpTransferRequest& request,
                 refused.end = HttpTransferEnd::RedirectRefused;
                 refused.responded = true;
                 refused.status = hop.outcome.status;
-                refused.refusedRedirectHost = next ? next->host : hop.redirectTo;
+                refused.refusedRedirectOrigin =
+                    next ? next->scheme + "://" + next->host : hop.redirectTo;
                 return refused;
             }
         }

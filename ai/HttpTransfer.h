@@ -45,10 +45,10 @@ enum class HttpTransferEnd
 struct HttpTransferOutcome
 {
     HttpTransferEnd end = HttpTransferEnd::NoResponse;
-    bool responded = false; // the head of a final response arrived
-    int status = 0;         // its HTTP status; 0 when none arrived
-    std::string body;       // the bytes of the final response's body that were received
-    std::string refusedRedirectHost;
+    bool responded = false;            // the head of a final response arrived
+    int status = 0;                    // its HTTP status; 0 when none arrived
+    std::string body;                  // the bytes of the final response's body that were received
+    std::string refusedRedirectOrigin; // scheme and host of a redirect that was not followed
 };
 
 // Receives each piece of the final response's body as it arrives, with the response status.

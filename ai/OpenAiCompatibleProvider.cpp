@@ -99,7 +99,7 @@ ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
         return response;
     }
 
-    juce::StringPairArray headers(false);
+    juce::StringPairArray headers; // keys compared ignoring case
     headers.set("Content-Type", "application/json");
     if (apiKey.isNotEmpty())
         headers.set("Authorization", "Bearer " + apiKey);

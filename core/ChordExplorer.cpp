@@ -504,10 +504,11 @@ std::string_view exploreFamilyName(ExploreFamily family)
 
 ExploreNeighbours exploreNeighbours(const Sequence& sequence, int index)
 {
+    // A rest has nothing to explore, so it has no neighbours either.
     ExploreNeighbours result;
-    const int count = static_cast<int>(sequence.steps.size());
-    if (index < 0 || index >= count)
+    if (!isChordStep(sequence, index))
         return result;
+    const int count = static_cast<int>(sequence.steps.size());
 
     int first = 0;
     int last = count - 1;

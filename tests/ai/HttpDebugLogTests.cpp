@@ -58,7 +58,7 @@ void appendExpected(const std::string& message)
 
 juce::StringPairArray keyedHeaders()
 {
-    juce::StringPairArray headers(false);
+    juce::StringPairArray headers;
     headers.set("Content-Type", "application/json");
     headers.set("x-api-key", secretKey);
     return headers;

@@ -29,7 +29,7 @@ constexpr int kindOf(ProviderErrorKind kind)
 
 juce::StringPairArray jsonHeaders()
 {
-    juce::StringPairArray headers(false);
+    juce::StringPairArray headers;
     headers.set("Content-Type", "application/json");
     return headers;
 }
@@ -479,22 +479,23 @@ TEST(HttpPoster, RedirectsWithAKeyStayOnTheSameSchemeAndHost)
     {
         const char* what;
         bool keyed;
-        bool toOtherHost;
+        std::string targetScheme;
+        std::string targetHost;
         bool followed;
     };
+    // "localhost" and "127.0.0.1" reach the same machine but are different hosts.
     const std::vector<Case> cases{
-        {"keyed, same host", true, false, true},
-        {"keyed, other host", true, true, false},
-        {"keyless, other host", false, true, true},
+        {"keyed, same host", true, "http", "127.0.0.1", true},
+        {"keyed, other host", true, "http", "localhost", false},
+        {"keyed, other scheme", true, "https", "127.0.0.1", false},
+        {"keyless, other host", false, "http", "localhost", true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         LoopbackServer target([](LoopbackExchange& ex) { ex.respond(200, "{\"moved\":true}"); });
-        // "localhost" and "127.0.0.1" reach the same machine but are different hosts.
-        const auto elsewhere = c.toOtherHost
-                                   ? "http://localhost:" + std::to_string(target.port()) + "/new"
-                                   : "http://127.0.0.1:" + std::to_string(target.port()) + "/new";
+        const auto elsewhere =
+            c.targetScheme + "://" + c.targetHost + ":" + std::to_string(target.port()) + "/new";
         LoopbackServer origin(
             [&](LoopbackExchange& ex) {
                 ex.respond(307, "", "", {{"Location", elsewhere}});
@@ -503,19 +504,21 @@ TEST(HttpPoster, RedirectsWithAKeyStayOnTheSameSchemeAndHost)
         const auto result = postTo(origin.url("/old"), c.keyed ? keyedHeaders() : jsonHeaders());
         if (c.followed)
         {
-            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_TRUE(result.ok) << result.error;
             EXPECT_EQ(result.body, "{\"moved\":true}");
             const auto requests = target.requests();
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].method, "POST");
             EXPECT_EQ(requests[0].body, "{}");
+            EXPECT_EQ(requests[0].header("x-api-key"), c.keyed ? "secret-key-123" : "");
         }
         else
         {
             EXPECT_FALSE(result.ok);
             EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::BadResponse));
-            EXPECT_EQ(result.error, "127.0.0.1 redirected the request to another host "
-                                    "(localhost); it was not sent there.");
+            EXPECT_EQ(result.error.toStdString(),
+                      "127.0.0.1 redirected the request to " + c.targetScheme + "://" +
+                          c.targetHost + "; it was not followed, so the key was not sent there.");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             EXPECT_EQ(target.connectionCount(), 0);
         }

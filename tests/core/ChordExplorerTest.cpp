@@ -96,6 +96,11 @@ TEST(ExploreNeighbours, RestsAndSingleStepRegions)
     EXPECT_EQ(n.previous, 2);
     EXPECT_TRUE(n.previousWraps);
 
+    const auto ofRest = exploreNeighbours(withRest, 1);
+    EXPECT_EQ(std::tie(ofRest.previous, ofRest.next), std::make_tuple(-1, -1));
+    EXPECT_FALSE(ofRest.previousWraps || ofRest.nextWraps || ofRest.previousIsRest ||
+                 ofRest.nextIsRest);
+
     const auto alone = exploreNeighbours(sequenceOf({chordStep("C")}), 0);
     EXPECT_EQ(alone.previous, -1);
     EXPECT_EQ(alone.next, -1);
