@@ -91,7 +91,7 @@ TEST(LocalProviderTest, AnswersFromTheSpecAloneWhateverElseTheRequestHolds)
 }
 
 // The reply reads back, through the validator the worker uses, as the progression the built-in
-// composer makes for the spec.
+// composer makes for the spec, with nothing to repair (so its label shows no fixes).
 TEST(LocalProviderTest, ReplyReadsBackAsTheComposersProgression)
 {
     for (const auto genre : {Genre::Pop, Genre::Jazz, Genre::Trance, Genre::Blues})
@@ -101,6 +101,14 @@ TEST(LocalProviderTest, ReplyReadsBackAsTheComposersProgression)
             GenerationSpec spec;
             spec.genre = genre;
             spec.seed = seed;
+            if (seed == 99)
+            {
+                // A stated length and count bind both the composer and the validator.
+                spec.bars = 8;
+                spec.barsStated = true;
+                spec.chordCount = 6;
+                spec.chordCountStated = true;
+            }
             ProviderRequest request;
             request.spec = spec;
             std::atomic<bool> cancel{false};
@@ -110,6 +118,7 @@ TEST(LocalProviderTest, ReplyReadsBackAsTheComposersProgression)
             const auto composed = generateLocalProgression(spec, voicing);
             const auto read = validateModelProgression(reply.text.toStdString(), spec, voicing);
             ASSERT_NE(read.status, 2) << read.error;
+            EXPECT_EQ(read.status, 0) << (read.repairs.empty() ? "" : read.repairs[0].text);
             EXPECT_EQ(symbolsOf(read.sequence), symbolsOf(composed));
             EXPECT_DOUBLE_EQ(read.sequence.totalBeats(), composed.totalBeats());
             EXPECT_EQ(read.sequence.bpm, composed.bpm);
