@@ -177,6 +177,17 @@ TEST(HttpPoster, MapsStatusesToKindsAndMessages)
     }
 }
 
+TEST(HttpPoster, BodiesAreDecodedAsTextBeforeTheirMessageIsRead)
+{
+    // A byte-order mark in front of an error body must not hide the service's message.
+    const std::string bom = "\xef\xbb\xbf";
+    LoopbackServer server([&](LoopbackExchange& ex)
+                          { ex.respond(503, bom + R"({"error":{"message":"try later"}})"); });
+    const auto result = postTo(server.url("/"), jsonHeaders());
+    EXPECT_EQ(result.error, "The service returned HTTP 503: try later");
+    EXPECT_EQ(result.body, R"({"error":{"message":"try later"}})");
+}
+
 TEST(HttpPoster, UnreachableHostNamesTheBareHost)
 {
     const auto url = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/v1";

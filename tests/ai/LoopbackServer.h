@@ -73,7 +73,19 @@ private:
 
 // A small HTTP/1.1 server on 127.0.0.1 with a port chosen by the system. Each connection runs
 // the handler on its own thread; the connection is closed when the handler returns. Every
-// request is recorded before the handler sees it.
+// request is recorded before the handler sees it. For example:
+//
+//     LoopbackServer server([](LoopbackExchange& ex)
+//     {
+//         if (ex.request().target == "/v1/messages")
+//             ex.streamPieces(splitEvery("data: {...}\n\n", 7)); // a stream cut at odd places
+//         else
+//             ex.respond(404, R"({"error":{"message":"no such path"}})");
+//     });
+//     provider.fetch(...) against server.url(), then inspect server.requests().
+//
+// Handlers can also stay silent (waitForClientClose), stall mid-answer (pause) or break the
+// connection off by returning before the body is complete.
 class LoopbackServer
 {
 public:
