@@ -253,14 +253,14 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
                 return;
             lastCount = count;
 
-            Outcome take;
-            take.sequence = std::move(validated.sequence);
-            take.label = partialLabel(displayName, count);
-            take.sequence.sourceLabel = take.label.toStdString();
-            take.preview = true;
-            take.partial = true;
-            const auto label = take.label;
-            postOutcome(std::move(take));
+            Outcome partialTake;
+            partialTake.sequence = std::move(validated.sequence);
+            partialTake.label = partialLabel(displayName, count);
+            partialTake.sequence.sourceLabel = partialTake.label.toStdString();
+            partialTake.preview = true;
+            partialTake.partial = true;
+            const auto label = partialTake.label;
+            postOutcome(std::move(partialTake));
             setStatus(Working, label);
         };
         reply = provider.fetch(request, cancelRequested);
@@ -308,17 +308,17 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
         responseCache[cacheKey] = reply.text;
     }
 
-    Outcome take;
-    take.fixes = static_cast<int>(validated.repairs.size());
-    take.label = modelLabel(displayName, reply.model, take.fixes);
+    Outcome modelTake;
+    modelTake.fixes = static_cast<int>(validated.repairs.size());
+    modelTake.label = modelLabel(displayName, reply.model, modelTake.fixes);
     juce::StringArray notes;
     for (const auto& repair : validated.repairs)
         notes.add(fromUtf8(repair.text));
-    take.note = notes.joinIntoString("; ");
-    take.sequence = std::move(validated.sequence);
-    take.sequence.sourceLabel = take.label.toStdString();
-    const auto label = take.label;
-    postOutcome(std::move(take));
+    modelTake.note = notes.joinIntoString("; ");
+    modelTake.sequence = std::move(validated.sequence);
+    modelTake.sequence.sourceLabel = modelTake.label.toStdString();
+    const auto label = modelTake.label;
+    postOutcome(std::move(modelTake));
     setStatus(Succeeded, label);
 }
 
