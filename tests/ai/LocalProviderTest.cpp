@@ -34,8 +34,8 @@ TEST(LocalProviderTest, NamesItselfAsTheOfflineRulesEngine)
     EXPECT_EQ(provider.defaultModel(), "rules-engine");
 }
 
-// Whatever else the request holds, the reply depends on the spec alone, never streams and is
-// never refused, not even when the cancel flag is already up.
+// Whatever else the request holds, the reply depends on the generation request alone, never streams
+// and is never refused, not even when the cancel flag is already up.
 TEST(LocalProviderTest, AnswersFromTheSpecAloneWhateverElseTheRequestHolds)
 {
     GenerationSpec spec;
