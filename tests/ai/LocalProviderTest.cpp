@@ -91,7 +91,7 @@ TEST(LocalProviderTest, AnswersFromTheSpecAloneWhateverElseTheRequestHolds)
 }
 
 // The reply reads back, through the validator the worker uses, as the progression the built-in
-// composer makes for the spec, with nothing to repair (so its label shows no fixes).
+// composer makes for the generation request, with nothing to repair (so its label shows no fixes).
 TEST(LocalProviderTest, ReplyReadsBackAsTheComposersProgression)
 {
     for (const auto genre : {Genre::Pop, Genre::Jazz, Genre::Trance, Genre::Blues})
