@@ -63,6 +63,8 @@ struct Script
     // then report the cancellation as a network provider does.
     bool holdUntilCancel = false;
     bool holdAfterCancel = false;
+    // A connection test waits until the cancel flag is set, then gives testReply.
+    bool holdTestUntilCancel = false;
     juce::WaitableEvent release{true};
     ProviderResponse reply;
     ProviderResponse testReply;
@@ -128,13 +130,20 @@ public:
     }
 
     ProviderResponse testConnection(const juce::String& apiKey, const juce::String& model,
-                                    int timeoutMs, std::atomic<bool>&) override
+                                    int timeoutMs, std::atomic<bool>& cancel) override
     {
         {
             const std::lock_guard<std::mutex> seen(script->seenLock);
             script->testArguments.emplace_back(apiKey, model, timeoutMs);
         }
         ++script->connectionTests;
+        if (script->holdTestUntilCancel)
+        {
+            const auto end = Clock::now() + std::chrono::seconds(10);
+            while (!cancel.load() && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            script->sawCancel = cancel.load();
+        }
         return script->testReply;
     }
 
@@ -678,6 +687,34 @@ TEST_F(GenerationControllerTest, ConnectionTestsReportTheirMessage)
     ASSERT_EQ(s->testArguments.size(), cases.size());
     EXPECT_EQ(s->testArguments[0],
               std::make_tuple(juce::String("sk-live-12345678"), juce::String("model-x"), 20000));
+}
+
+// Unlike a generation, a connection test that is cancelled still reports: the settings page
+// waits for its answer, which is the provider's own cancel message.
+TEST_F(GenerationControllerTest, CancelledConnectionTestStillReportsItsMessage)
+{
+    auto s = script("scripted");
+    s->holdTestUntilCancel = true;
+    s->testReply = failedReply(ProviderErrorKind::Cancelled, "Cancelled.");
+    auto& c = start();
+    Controller::Job job;
+    job.kind = Controller::Job::TestConnection;
+    job.providerId = "scripted";
+    job.model = "model-x";
+    c.submit(job);
+    ASSERT_TRUE(pumpUntil([&] { return s->connectionTests.load() == 1; }));
+
+    c.requestCancel();
+    c.setStatus(Controller::Idle, "");
+    ASSERT_TRUE(pumpUntil([&] { return !testResults.empty(); }));
+    pumpFor(300);
+    EXPECT_TRUE(s->sawCancel.load());
+    ASSERT_EQ(testResults.size(), 1u);
+    EXPECT_FALSE(testResults[0].first);
+    EXPECT_EQ(testResults[0].second, "Cancelled.");
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(c.state.load(), Controller::Failed);
+    EXPECT_EQ(c.currentStatus(), "Cancelled.");
 }
 
 TEST_F(GenerationControllerTest, ErrorKindTexts)
