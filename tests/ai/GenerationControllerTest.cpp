@@ -536,6 +536,28 @@ TEST_F(GenerationControllerTest, CacheAnswersEqualRequestsWithoutAskingAgain)
     EXPECT_EQ(s->fetches.load(), 3);
 }
 
+// The cache keeps the reply text, not the take: a hit is read again with the new job's voicing.
+TEST_F(GenerationControllerTest, CachedReplyIsVoicedForTheNewJob)
+{
+    auto s = script("scripted");
+    s->reply = okReply(threeChords);
+    start();
+    auto job = generateJob("scripted");
+    ASSERT_TRUE(runJob(job));
+    ASSERT_EQ(outcomes.size(), 1u);
+    const auto lower = outcomes[0].sequence.steps.at(0).notes.notes;
+
+    job.voicing.octaveShift = 1;
+    ASSERT_TRUE(runJob(job));
+    EXPECT_EQ(s->fetches.load(), 1) << "answered from the cache";
+    ASSERT_EQ(outcomes.size(), 2u);
+    const auto higher = outcomes[1].sequence.steps.at(0).notes.notes;
+    ASSERT_FALSE(lower.empty());
+    ASSERT_EQ(higher.size(), lower.size());
+    for (size_t i = 0; i < lower.size(); ++i)
+        EXPECT_EQ(higher[i], lower[i] + 12) << i;
+}
+
 TEST_F(GenerationControllerTest, CacheOffAlwaysAsksAndKeepsNothing)
 {
     auto s = script("scripted");
