@@ -371,6 +371,146 @@ TEST(LocalGenerator, VariesRepeatsOfTheTemplateInTheDocumentedOrder)
     EXPECT_EQ(variations, (std::set<int>{0, 1, 2, 3}));
 }
 
+// Two or three Rock chords in a major key replay end to end: the whole upper-case pool (no
+// template has two or three numerals, nor a count dividing them), triads that go through every
+// colour branch (seventh, sixth, sus with its own unit draw), the ninth, the inversion of all but
+// the last chord, then from the second generator a borrowed chord on the middle chord (three
+// chords: no index draw) and the applied and passing chances; attempts run until one reaches the
+// target, else the strictly best is kept.
+TEST(LocalGenerator, ColoursTriadsAndAddsDevicesInTheDocumentedOrder)
+{
+    const Key key{7, Mode::Major};
+    const GenreSpec& rock = genreSpec(Genre::Rock);
+    const struct
+    {
+        const char* first;
+        const char* second;
+        const char* third;
+        double weight;
+    } pool[] = {{"I", "bVII", "IV", 1.3},
+                {"I", "IV", "V", 1.0},
+                {"I", "V", "IV", 0.7},
+                {"I", "bIII", "IV", 0.9},
+                {"I", "V", "bVII", 0.8}};
+    const double seventh = rock.seventhChance, sixth = rock.sixthChance, sus = 0.5,
+                 ninth = rock.ninthChance, inversion = 0.6, borrowed = 0.9, passing = 0.5;
+
+    std::set<ChordQuality> qualitiesSeen;
+    int laterAttemptsKept = 0;
+    for (const int count : {2, 3})
+        for (std::uint64_t seed = 1; seed <= 150; ++seed)
+        {
+            const std::uint64_t requestSeed = seed * 0xd1b54a32d192ed03ULL;
+            double bestScore = -1.0;
+            std::vector<Chord> best;
+            for (std::uint64_t attempt = 0; attempt < 6; ++attempt)
+            {
+                const std::uint64_t s = (attempt * 0x9e3779b97f4a7c15ULL) ^ requestSeed;
+                Rng rng(s);
+                double remainder = 4.7 * rng.unit();
+                size_t chosen = 0;
+                while (chosen + 1 < std::size(pool) && (remainder -= pool[chosen].weight) > 0.0)
+                    ++chosen;
+                const char* romans[] = {pool[chosen].first, pool[chosen].second,
+                                        pool[chosen].third};
+
+                std::vector<Chord> chords;
+                for (int i = 0; i < count; ++i)
+                {
+                    Chord chord = *parseRomanNumeral(romans[i], key);
+                    ASSERT_EQ(chord.quality, ChordQuality::Major);
+                    if (rng.chance(seventh))
+                        chord.quality = diatonicSeventhFor(chord, key);
+                    else if (rng.chance(sixth))
+                        chord.quality = ChordQuality::Sixth;
+                    else if (rng.chance(sus))
+                        chord.quality = rng.unit() < 0.5 ? ChordQuality::Sus4 : ChordQuality::Sus2;
+                    if (rng.chance(ninth))
+                    {
+                        if (chord.quality == ChordQuality::Major)
+                            chord.quality = ChordQuality::AddNine;
+                        else if (chord.quality == ChordQuality::MajorSeventh)
+                            chord.quality = ChordQuality::MajorNinth;
+                        else if (chord.quality == ChordQuality::MinorSeventh)
+                            chord.quality = ChordQuality::MinorNinth;
+                        else if (chord.quality == ChordQuality::DominantSeventh)
+                            chord.quality = ChordQuality::DominantNinth;
+                    }
+                    const bool last = i == count - 1;
+                    if (last && chord.quality == ChordQuality::DominantSeventh)
+                        chord.quality = ChordQuality::MajorSeventh;
+                    if (!last && rng.chance(inversion))
+                        chord.inversion =
+                            chord.noteCount() < 4 ? 1 : rng.uniformInt(1, chord.noteCount() - 2);
+                    chord.roman = romanNumeralFor(chord, key);
+                    qualitiesSeen.insert(chord.quality);
+                    chords.push_back(chord);
+                }
+
+                Rng devices(s ^ 0xde71ce5ULL);
+                if (count > 2)
+                {
+                    if (devices.chance(borrowed))
+                        for (int tries = 0; tries < 3; ++tries)
+                        {
+                            const Chord changed = modalInterchange(chords[1], key, devices);
+                            if (changed.root != chords[1].root ||
+                                changed.quality != chords[1].quality ||
+                                changed.inversion != chords[1].inversion ||
+                                changed.inversionPinned != chords[1].inversionPinned ||
+                                changed.slashBass != chords[1].slashBass)
+                            {
+                                chords[1] = changed;
+                                break;
+                            }
+                        }
+                    if (devices.chance(rock.secondaryDominantChance))
+                        applyDevice(chords, HarmonicDevice::SecondaryDominant, key, devices);
+                    if (chords.size() > 3 && devices.chance(passing))
+                        applyDevice(chords, HarmonicDevice::PassingDiminished, key, devices);
+                }
+                for (Chord& chord : chords)
+                    if (chord.roman.empty())
+                        chord.roman = romanNumeralFor(chord, key);
+
+                const double score = harmonicInterest(chords, key);
+                if (score >= rock.interestTarget)
+                {
+                    best = chords;
+                    laterAttemptsKept += attempt > 0 ? 1 : 0;
+                    break;
+                }
+                if (score > bestScore)
+                {
+                    bestScore = score;
+                    best = chords;
+                }
+            }
+
+            GenerationSpec spec = request(Genre::Rock, key, count, requestSeed);
+            spec.sus = spec.inversions = spec.borrowed = spec.diminished = true;
+            const std::vector<Chord> chords = generateChords(spec);
+            ASSERT_EQ(chords.size(), best.size());
+            for (size_t i = 0; i < chords.size(); ++i)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << count << " chords, seed " << seed << ", chord " << i);
+                EXPECT_EQ(chords[i].root, best[i].root);
+                EXPECT_EQ(chords[i].quality, best[i].quality);
+                EXPECT_EQ(chords[i].inversion, best[i].inversion);
+                EXPECT_EQ(chords[i].slashBass, best[i].slashBass);
+                EXPECT_EQ(chords[i].roman, best[i].roman);
+            }
+        }
+    // The replay has to reach every colour branch to mean anything.
+    for (const ChordQuality quality : {ChordQuality::Major, ChordQuality::Sixth, ChordQuality::Sus4,
+                                       ChordQuality::Sus2, ChordQuality::AddNine})
+        EXPECT_TRUE(qualitiesSeen.count(quality)) << static_cast<int>(quality);
+    EXPECT_TRUE(qualitiesSeen.count(ChordQuality::DominantSeventh) ||
+                qualitiesSeen.count(ChordQuality::MajorSeventh));
+    EXPECT_GT(laterAttemptsKept, 0);
+}
+
 TEST(LocalGenerator, BuildSequenceSharesTheRequestedBars)
 {
     const struct
