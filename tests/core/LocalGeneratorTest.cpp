@@ -4,6 +4,7 @@
 #include "core/HarmonicDevices.h"
 #include "core/HarmonicFunctions.h"
 #include "core/Presets.h"
+#include "core/RhythmPatterns.h"
 #include "core/Rng.h"
 #include "core/RomanNumerals.h"
 
@@ -556,6 +557,40 @@ TEST(LocalGenerator, BuildSequenceSharesTheRequestedBars)
     for (const Step& step : buildSequence(blues, std::vector<Chord>(4), VoicingOptions{}).steps)
         EXPECT_EQ(step.duration.ticks, 384);
     EXPECT_TRUE(buildSequence(blues, {}, VoicingOptions{}).steps.empty());
+}
+
+// The steps take the genre's rhythm: its pattern and amount over the whole length, a bar as the
+// grid, and the request's seed mixed with the rhythm's own constant.
+TEST(LocalGenerator, BuildSequenceShapesWithTheGenresRhythm)
+{
+    const struct
+    {
+        Genre genre;
+        int bars;
+        int chords;
+        TimeSignature metre;
+        int total;
+        int grid;
+    } cases[] = {
+        {Genre::Pop, 0, 5, {4, 4}, 1920, 384},          {Genre::Cinematic, 8, 5, {3, 4}, 2304, 288},
+        {Genre::Lofi, 4, 7, {6, 8}, 1152, 288},         {Genre::Ambient, 6, 3, {4, 4}, 2304, 384},
+        {Genre::MelodicHouse, 8, 6, {4, 4}, 3072, 384}, {Genre::Rnb, 3, 4, {5, 4}, 1440, 480},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(genreName(c.genre));
+        GenerationSpec spec = request(c.genre, Key{0, Mode::Major}, c.chords, 0x77, c.bars);
+        spec.timeSignature = c.metre;
+        const GenreSpec& genre = genreSpec(c.genre);
+        const std::vector<int> expected = shapeDurations(c.chords, c.total, c.grid, genre.rhythm,
+                                                         genre.rhythmAmount, 0x77 ^ 0x2b7e1516ULL);
+        const Sequence sequence =
+            buildSequence(spec, std::vector<Chord>(static_cast<size_t>(c.chords)), {});
+        std::vector<int> lengths;
+        for (const Step& step : sequence.steps)
+            lengths.push_back(step.duration.ticks);
+        EXPECT_EQ(lengths, expected);
+    }
 }
 
 TEST(LocalGenerator, DescribesGenreProgressionsAndDefersToPresets)
