@@ -21,7 +21,10 @@ constexpr int deepestNesting = 256;
 constexpr int longestDigitRun = 18;
 
 // Mirrors how the reader sees the text: strings open with ' or " and end with the same quote,
-// a backslash takes the next character with it, and the text ends at its first NUL.
+// a backslash takes the next character with it, and the text ends at its first NUL. After a minus
+// sign (and blanks) the reader takes the next character as the number's first digit whatever it
+// is, so a quote there opens no string, and a letter there adds a large value to the number: text
+// with anything but a digit after a minus sign is not JSON and is refused.
 bool isSafeToParse(const char* text)
 {
     int depth = 0;
@@ -41,6 +44,14 @@ bool isSafeToParse(const char* text)
                 quote = 0;
             }
             continue;
+        }
+        if (*c == '-')
+        {
+            const char* next = c + 1;
+            while (*next == ' ' || (*next >= '\t' && *next <= '\r'))
+                ++next;
+            if (*next < '0' || *next > '9')
+                return false;
         }
         digits = (*c >= '0' && *c <= '9') ? digits + 1 : 0;
         if (digits > longestDigitRun)

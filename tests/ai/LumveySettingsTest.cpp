@@ -148,6 +148,11 @@ TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
         {"deep nesting after a single-quoted string",
          R"({"provider":"openai","x":['"',)" + nested(100000) + "]}"},
         {"overlong integer", R"({"provider":"openai","timeoutMs":99999999999999999999999})"},
+        // After a minus sign the reader takes the next character as a digit, even a quote.
+        {"deep nesting after a quote read as a digit",
+         R"({"provider":"openai","x":[-"1,)" + nested(100000) + "]}"},
+        {"deep nesting after a spaced single quote read as a digit",
+         R"({"provider":"openai","x":[- '1,)" + nested(100000) + "]}"},
         {"brackets inside strings are text",
          R"({"provider":"openai","models":{"openai":")" + std::string(300, '[') + R"("}})",
          "openai", "ai", 30000, true, "dark", nullptr},

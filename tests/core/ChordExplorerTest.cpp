@@ -1,10 +1,13 @@
 #include "core/ChordExplorer.h"
 
 #include "core/ChordSymbol.h"
+#include "core/ChordVoicing.h"
+#include "core/HarmonicFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -325,6 +328,290 @@ TEST(ExploreAlternatives, BorrowedChordsLeaveTheKey)
     EXPECT_TRUE(hasChord(borrowed, 8, ChordQuality::Major) ||
                 hasChord(borrowed, 10, ChordQuality::Major) ||
                 hasChord(borrowed, 5, ChordQuality::Minor));
+}
+
+// The fit score written out from its definition: the tables as literals, the voicings from the
+// voicer, the terms added in their fixed order.
+double meanNearestDistance(const std::vector<int>& a, const std::vector<int>& b)
+{
+    double total = 0.0;
+    for (const int x : a)
+    {
+        int best = 1000;
+        for (const int y : b)
+            best = std::min(best, std::abs(x - y));
+        total += best;
+    }
+    for (const int y : b)
+    {
+        int best = 1000;
+        for (const int x : a)
+            best = std::min(best, std::abs(x - y));
+        total += best;
+    }
+    return total / static_cast<double>(a.size() + b.size());
+}
+
+double expectedScore(const Sequence& sequence, int index, const ExploreCandidate& candidate,
+                     const VoicingOptions& options)
+{
+    static const double approachTable[12] = {0.2,  0.75, 0.65, 0.6, 0.6,  1.0,
+                                             0.35, 0.65, 0.6,  0.6, 0.65, 0.75};
+    static const double motionTable[12] = {0.05,   0.1875, 0.1625, 0.15, 0.15,   0.25,
+                                           0.0875, 0.1625, 0.15,   0.15, 0.1625, 0.1875};
+    // [next chord's function][candidate's function]: tonic, subdominant, dominant.
+    static const double flowTable[3][3] = {{0.5, 0.7, 1.0}, {0.9, 0.6, 0.4}, {0.7, 1.0, 0.5}};
+
+    const auto neighbours = exploreNeighbours(sequence, index);
+    const Chord& current = *sequence.steps[static_cast<size_t>(index)].chord;
+    const Step* previous = neighbours.previous >= 0
+                               ? &sequence.steps[static_cast<size_t>(neighbours.previous)]
+                               : nullptr;
+    const Step* next =
+        neighbours.next >= 0 ? &sequence.steps[static_cast<size_t>(neighbours.next)] : nullptr;
+    const Chord& chord = candidate.chord;
+
+    const Voicing* previousNotes =
+        previous != nullptr && !previous->notes.notes.empty() ? &previous->notes : nullptr;
+    const Voicing voiced = voiceChord(chord, previousNotes, options);
+    std::optional<double> previousDistance;
+    std::optional<double> nextDistance;
+    if (previousNotes != nullptr)
+        previousDistance =
+            voiced.notes.empty() ? 0.0 : meanNearestDistance(previousNotes->notes, voiced.notes);
+    if (next != nullptr)
+    {
+        const Voicing nextNotes =
+            next->editedNotes ? next->notes : voiceChord(*next->chord, &voiced, options);
+        nextDistance = voiced.notes.empty() || nextNotes.notes.empty()
+                           ? 0.0
+                           : meanNearestDistance(voiced.notes, nextNotes.notes);
+    }
+    double vl = 0.6;
+    if (previousDistance && nextDistance)
+        vl = 1.0 / (((*previousDistance + *nextDistance) / 2) * 0.5 + 1.0);
+    else if (previousDistance || nextDistance)
+        vl = 1.0 / ((previousDistance ? *previousDistance : *nextDistance) * 0.5 + 1.0);
+
+    const double motion =
+        next != nullptr ? motionTable[normalisePitchClass(next->chord->root - chord.root)] : 0.15;
+    const double approach =
+        previous != nullptr ? approachTable[normalisePitchClass(chord.root - previous->chord->root)]
+                            : 0.6;
+    double flow = 0.6;
+    if (next != nullptr)
+    {
+        const int nextFunction = functionOf(*next->chord, sequence.key);
+        const int ownFunction = functionOf(chord, sequence.key);
+        if (nextFunction < 3 && ownFunction < 3)
+            flow = flowTable[nextFunction][ownFunction];
+    }
+    const auto tones = chord.pitchClasses();
+    const auto currentTones = current.pitchClasses();
+    int shared = 0;
+    for (int pc = 0; pc < 12; ++pc)
+        shared += std::count(tones.begin(), tones.end(), pc) > 0 &&
+                  std::count(currentTones.begin(), currentTones.end(), pc) > 0;
+    int m = std::min(chord.noteCount(), current.noteCount());
+    if (m < 2)
+        m = 1;
+    const double ratio = std::min(static_cast<double>(shared) / m, 1.0);
+
+    double raw = vl * 0.3 + motion;
+    raw += ratio * 0.2;
+    raw += flow * 0.15;
+    raw += approach * 0.1;
+    double score = std::clamp(raw, 0.0, 1.0);
+    if (candidate.family == ExploreFamily::Colour && candidate.outOfKey)
+        score *= 0.85;
+    return score;
+}
+
+TEST(ExploreAlternatives, ScoresAddTheFitTermsOfBothNeighbours)
+{
+    const VoicingOptions options;
+    auto voiced = sequenceOf({chordStep("Am"), chordStep("C"), chordStep("F"), chordStep("G7")});
+    revoiceSequence(voiced, options);
+    // Drawn notes on the next chord are measured as they stand, not re-voiced.
+    auto drawnNext = voiced;
+    drawnNext.steps[2].notes = Voicing{{41, 53, 57, 72}};
+    drawnNext.steps[2].editedNotes = std::vector<EditedNote>{{41, 0, 384}};
+    // Without stored notes the previous side does not count; the next side still does.
+    const auto unvoiced =
+        sequenceOf({chordStep("Dm7"), chordStep("Bb"), chordStep("E7")}, Key{9, Mode::Minor});
+
+    const struct
+    {
+        const char* name;
+        const Sequence* sequence;
+        int index;
+    } cases[] = {
+        {"between Am and F", &voiced, 1},    {"wrapping to G7", &voiced, 0},
+        {"before the wrap", &voiced, 3},     {"drawn next chord", &drawnNext, 1},
+        {"unvoiced, A minor", &unvoiced, 1}, {"unvoiced, wrapping", &unvoiced, 2},
+    };
+    for (const auto& c : cases)
+    {
+        const auto candidates = exploreAlternatives(*c.sequence, c.index, options);
+        ASSERT_FALSE(candidates.empty()) << c.name;
+        for (const auto& candidate : candidates)
+        {
+            bool outOfKey = false;
+            for (const int pc : candidate.chord.pitchClasses())
+                outOfKey = outOfKey || !isInScale(c.sequence->key, pc);
+            EXPECT_EQ(candidate.outOfKey, outOfKey) << c.name << " " << candidate.reason;
+            EXPECT_DOUBLE_EQ(candidate.score,
+                             expectedScore(*c.sequence, c.index, candidate, options))
+                << c.name << " " << candidate.chord.symbol(false) << " (" << candidate.reason
+                << ")";
+        }
+    }
+}
+
+// Every returned candidate of the family carries the reason its chord is given, and the family
+// holds exactly the expected number of candidates.
+void expectReasons(const std::vector<ExploreCandidate>& all, ExploreFamily family,
+                   const std::map<std::string, std::string>& reasonBySymbol, size_t count,
+                   const std::string& name)
+{
+    const auto members = familyOf(all, family);
+    EXPECT_EQ(members.size(), count) << name;
+    for (const auto& candidate : members)
+    {
+        const auto symbol = candidate.chord.symbol(false);
+        const auto found = reasonBySymbol.find(symbol);
+        ASSERT_NE(found, reasonBySymbol.end()) << name << ": unexpected " << symbol;
+        EXPECT_EQ(candidate.reason, found->second) << name << ": " << symbol;
+    }
+}
+
+TEST(ExploreAlternatives, InKeyAndSameJobReasons)
+{
+    // C then G in C major: Same job takes Em and Am, so In key holds Dm, F and Bdim.
+    const auto toG = exploreAlternatives(sequenceOf({chordStep("C"), chordStep("G")}), 0, {});
+    expectReasons(
+        toG, ExploreFamily::InKey,
+        {{"Dm", "falls a fifth into G"}, {"F", "steps into G"}, {"Bdim", "in key, builds tension"}},
+        3, "C to G");
+    expectReasons(
+        toG, ExploreFamily::SameJob,
+        {{"Em", "same job as C, 2 notes shared"}, {"Am", "same job as C, 2 notes shared"}}, 2,
+        "C to G");
+
+    // A lone Am: no next chord, so only shared notes and functions decide.
+    const auto lone = exploreAlternatives(sequenceOf({chordStep("Am")}), 0, {});
+    expectReasons(lone, ExploreFamily::InKey,
+                  {{"Dm", "in key, moves away from home"},
+                   {"F", "keeps 2 notes of Am"},
+                   {"G", "in key, builds tension"},
+                   {"Bdim", "in key, builds tension"}},
+                  4, "lone Am");
+
+    // A lone Dm: the tonic chords it shares at most one note with are restful.
+    const auto dm = exploreAlternatives(sequenceOf({chordStep("Dm")}), 0, {});
+    expectReasons(dm, ExploreFamily::InKey,
+                  {{"C", "in key, a restful home chord"},
+                   {"Em", "in key, a restful home chord"},
+                   {"G", "in key, builds tension"},
+                   {"Am", "in key, a restful home chord"},
+                   {"Bdim", "keeps 2 notes of Dm"}},
+                  4, "lone Dm");
+
+    // One shared note is written in the singular.
+    const auto em = exploreAlternatives(sequenceOf({chordStep("Em")}), 0, {});
+    expectReasons(
+        em, ExploreFamily::SameJob,
+        {{"C", "same job as Em, 2 notes shared"}, {"Am", "same job as Em, 1 note shared"}}, 2,
+        "lone Em");
+}
+
+TEST(ExploreAlternatives, BorrowedReasonsFollowTheParallelKey)
+{
+    const auto fromMinor = exploreAlternatives(sequenceOf({chordStep("C")}), 0, {});
+    expectReasons(fromMinor, ExploreFamily::Borrowed,
+                  {{"Cm", "minor home chord, a sudden shadow"},
+                   {"Ddim", "borrowed from minor, a darker approach"},
+                   {"D#", "borrowed from minor, bright but unexpected"},
+                   {"Fm", "borrowed from minor, bittersweet"},
+                   {"Gm", "borrowed from minor, a softer dominant"},
+                   {"G#", "borrowed from minor, a cinematic lift"},
+                   {"A#", "Mixolydian flavour, rock and soul"},
+                   {"C#", "Neapolitan, a dramatic approach"}},
+                  4, "C major");
+
+    const auto fromMajor =
+        exploreAlternatives(sequenceOf({chordStep("Am")}, Key{9, Mode::Minor}), 0, {});
+    expectReasons(fromMajor, ExploreFamily::Borrowed,
+                  {{"A", "major home chord, Picardy brightness"},
+                   {"Bm", "borrowed from major, a brighter approach"},
+                   {"C#m", "borrowed from major"},
+                   {"D", "Dorian lift, brighter mood"},
+                   {"E", "major dominant, a stronger pull home"},
+                   {"F#m", "raised sixth, Dorian light"},
+                   {"G#dim", "leading-tone tension"},
+                   {"A#", "Neapolitan, a dramatic approach"}},
+                  4, "A minor");
+}
+
+TEST(ExploreAlternatives, ColourListAndReasonsByCurrentQuality)
+{
+    const std::map<std::string, std::string> reasons{
+        {"C", "plain triad, simpler"},
+        {"Cm", "plain triad, simpler"},
+        {"Cdim", "diminished triad, tense"},
+        {"Caug", "augmented, floating"},
+        {"Csus2", "suspended, airy"},
+        {"Csus4", "suspended, unresolved"},
+        {"C6", "added sixth, vintage sweetness"},
+        {"Cm6", "minor sixth, bittersweet"},
+        {"Cmaj7", "adds the major seventh, soft"},
+        {"Cm7", "adds the seventh, mellow"},
+        {"C7", "adds the flat seventh, restless"},
+        {"Cm7b5", "half-diminished, yearning"},
+        {"Cdim7", "fully diminished, unstable"},
+        {"Cadd9", "adds a ninth, open and bright"},
+        {"Cmaj9", "major ninth, lush"},
+        {"Cm9", "minor ninth, smooth and deep"},
+        {"C9", "ninth, bluesy and full"},
+        {"C7sus4", "sus dominant, a softer pull"},
+        {"C7b9", "flat nine, dark tension"},
+        {"C7#5", "sharp five, pushes upward"},
+        {"C6/9", "6/9, warm and settled"},
+        {"Cmadd9", "adds a ninth, wistful"},
+        {"Cmaj7#11", "sharp eleven, Lydian shimmer"},
+        {"Cmaj7#5", "augmented major seventh, eerie"},
+        {"Cm11", "minor eleventh, spacious"},
+        {"C13", "thirteenth, gospel shine"},
+        {"C7#9", "sharp nine, a gritty edge"},
+        {"C7alt", "altered, maximum tension"},
+    };
+    // The list each current quality draws from; Bb major makes C the dominant-seventh degree.
+    const struct
+    {
+        const char* current;
+        Key key;
+        std::set<std::string> list;
+    } cases[] = {
+        {"C", Key{}, {"Cmaj7", "Cadd9", "C6/9", "Cmaj9", "Csus4", "Csus2", "Cmaj7#11", "C6"}},
+        {"C", Key{5, Mode::Major}, {"C7", "C9", "Cadd9", "Csus4", "Csus2", "C7sus4"}},
+        {"C13", Key{5, Mode::Major}, {"C7", "C9", "C7sus4", "C7b9", "C7#9", "C7alt"}},
+        {"Cm7", Key{10, Mode::Major}, {"Cm", "Cm9", "Cmadd9", "Cm11", "Cm6"}},
+        {"Cm7b5", Key{1, Mode::Major}, {"Cdim", "Cdim7"}},
+        {"Caug", Key{}, {"Cmaj7#5", "C7#5"}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto colour =
+            familyOf(exploreAlternatives(sequenceOf({chordStep(c.current)}, c.key), 0, {}),
+                     ExploreFamily::Colour);
+        EXPECT_EQ(colour.size(), std::min<size_t>(c.list.size(), 5)) << c.current;
+        for (const auto& candidate : colour)
+        {
+            const auto symbol = candidate.chord.symbol(false);
+            EXPECT_TRUE(c.list.count(symbol)) << c.current << ": " << symbol;
+            EXPECT_EQ(candidate.reason, reasons.at(symbol)) << symbol;
+        }
+    }
 }
 
 ExploreCandidate candidate(ExploreFamily family, double score)
