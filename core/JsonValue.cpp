@@ -117,7 +117,16 @@ std::optional<double> readLeadingNumber(std::string_view text)
     double value = 0.0;
     if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X'))
     {
-        const auto result = std::from_chars(rest.data() + 2, rest.data() + rest.size(), value,
+        // Digits must follow the prefix directly: from_chars would also take a second sign
+        // or "inf"/"nan" here, where the C library reads only the "0".
+        const std::string_view digits = rest.substr(2);
+        const bool hexFollows =
+            !digits.empty() &&
+            (hexDigitValue(digits.front()) >= 0 ||
+             (digits.front() == '.' && digits.size() > 1 && hexDigitValue(digits[1]) >= 0));
+        if (!hexFollows)
+            return negative ? -0.0 : 0.0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
                                             std::chars_format::hex);
         if (result.ec == std::errc::result_out_of_range)
             return std::nullopt;

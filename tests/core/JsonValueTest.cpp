@@ -345,6 +345,12 @@ TEST(JsonValueAccessors, AsNumberReadsTextLikeTheCLibrary)
         {"-0X1p4", -16.0},
         {"0x", 0.0},
         {"0xg", 0.0},
+        {"0x-1", 0.0}, // no second sign after the prefix: only the "0" is a number
+        {"0x+8", 0.0},
+        {"-0x-1", -0.0},
+        {"0xinf", 0.0},
+        {"0xnan", 0.0},
+        {"0x.8", 0.5},
         {"inf", inf},
         {"-Infinity", -inf},
         {"1e999", -1.0},
