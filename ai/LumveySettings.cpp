@@ -63,8 +63,8 @@ bool isSafeToParse(const char* text)
             if (++depth > deepestNesting)
                 return false;
         }
-        else if (*c == ']' || *c == '}')
-            --depth;
+        else if ((*c == ']' || *c == '}') && --depth == 0)
+            return true; // the reader stops at the end of the top-level value
     }
     return true;
 }

@@ -249,8 +249,8 @@ int readDuration(const JsonValue& entry, double barBeats, double longestBeats, i
     if (member == nullptr)
         return ticksOf(barBeats);
 
-    const double n = member->asNumber(barBeats);
-    double length = name == "bars" ? n * barBeats : n;
+    // A length that is not a number counts as one bar, whichever unit its name gives.
+    double length = name == "bars" ? member->asNumber(1.0) * barBeats : member->asNumber(barBeats);
     if (!std::isfinite(length) || length <= 0.0)
     {
         addRepair(result, index, "Duration was not a positive number; used one bar");

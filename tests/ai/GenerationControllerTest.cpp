@@ -9,6 +9,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -230,6 +232,7 @@ protected:
         {
             outcomes.push_back(std::move(outcome));
             outcomeBatches.push_back(batches);
+            ++deliveredTakes;
         };
         c.onStatusChanged = [this, &c]
         {
@@ -254,14 +257,23 @@ protected:
         return job;
     }
 
-    // Submits and waits until the worker has reported a state other than Working.
+    // Submits and waits until the worker has reported a state other than Working and every take
+    // and test result it queued has been delivered. A delivery under way can read the final
+    // state before the take posted with it arrives (that take comes with the next delivery),
+    // so the state alone does not say the job's results are all in.
     bool runJob(const Controller::Job& job)
     {
         const auto before = statuses.size();
         controller->submit(job);
         return pumpUntil(
             [&]
-            { return statuses.size() > before && statuses.back().state != Controller::Working; });
+            {
+                if (statuses.size() <= before || statuses.back().state == Controller::Working)
+                    return false;
+                const juce::ScopedLock scoped(controller->lock);
+                return controller->pendingOutcomes.empty() &&
+                       controller->pendingTestResults.empty();
+            });
     }
 
     std::vector<juce::String> labels() const
@@ -282,6 +294,7 @@ protected:
 
     std::vector<Controller::Outcome> outcomes;
     std::vector<int> outcomeBatches;
+    std::atomic<int> deliveredTakes{0}; // read by test servers on their own threads
     std::vector<SeenStatus> statuses;
     std::vector<std::pair<bool, juce::String>> testResults;
     int batches = 0;
@@ -356,9 +369,14 @@ TEST_F(GenerationControllerTest, StreamedRepliesGivePartialTakesOnlyWhenAChordCo
     }
     EXPECT_EQ(c.state.load(), Controller::Succeeded);
     EXPECT_EQ(c.currentStatus(), expected.back());
-    // Every status the interface saw while streaming was Working with a partial label.
-    for (size_t i = 0; i + 1 < statuses.size(); ++i)
-        EXPECT_EQ(statuses[i].state, Controller::Working) << statuses[i].text;
+    // Every status the interface saw while streaming was Working, until the job succeeded. (A
+    // delivery can see Succeeded before the final take and its text, so it may show twice.)
+    ASSERT_FALSE(statuses.empty());
+    const auto firstDone =
+        std::find_if(statuses.begin(), statuses.end(),
+                     [](const SeenStatus& seen) { return seen.state != Controller::Working; });
+    for (auto seen = firstDone; seen != statuses.end(); ++seen)
+        EXPECT_EQ(seen->state, Controller::Succeeded) << seen->text;
 }
 
 TEST_F(GenerationControllerTest, PartialTakesAreNotFittedToTheRequestedLength)
@@ -946,7 +964,9 @@ std::string streamEvent(const std::string& content)
 
 // The whole road with the local Ollama provider from the real factory: a loopback server streams
 // the three chords of an answer slowly, and each provisional take reaches the message thread on
-// its own before the final take.
+// its own before the final take. The server sends the next chord only once the take of the
+// previous one has been delivered (or after 5 s), so a loaded machine cannot merge two takes
+// into one delivery, while a client that holds the stream back still fails.
 TEST_F(GenerationControllerTest, OllamaStreamShowsEachChordAsItArrives)
 {
     const auto firstEnd = threeChords.find("},") + 2;
@@ -960,9 +980,18 @@ TEST_F(GenerationControllerTest, OllamaStreamShowsEachChordAsItArrives)
         {
             if (!exchange.beginChunked())
                 return;
+            int sent = 0;
             for (const auto& piece : pieces)
+            {
                 if (!exchange.sendChunk(streamEvent(piece)) || !exchange.pause(250))
                     return;
+                // The last piece completes no further chord, so it has no take to wait for.
+                if (++sent < static_cast<int>(pieces.size()))
+                    for (int waited = 0; deliveredTakes.load() < sent && waited < 5000;
+                         waited += 10)
+                        if (!exchange.pause(10))
+                            return;
+            }
             exchange.sendChunk("data: [DONE]\n\n");
             exchange.endChunks();
         });

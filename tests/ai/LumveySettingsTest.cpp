@@ -153,6 +153,11 @@ TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
          R"({"provider":"openai","x":[-"1,)" + nested(100000) + "]}"},
         {"deep nesting after a spaced single quote read as a digit",
          R"({"provider":"openai","x":[- '1,)" + nested(100000) + "]}"},
+        {"text after the object is not read",
+         R"({"provider":"openai"}
+-- edited by hand )" +
+             std::string(300, '[') + " 99999999999999999999999",
+         "openai"},
         {"brackets inside strings are text",
          R"({"provider":"openai","models":{"openai":")" + std::string(300, '[') + R"("}})",
          "openai", "ai", 30000, true, "dark", nullptr},
@@ -330,6 +335,16 @@ TEST_F(LumveySettingsTest, SaveWhenTheFolderCannotBeMadeWritesNothing)
     settings.setProviderId("openai");
     EXPECT_EQ(settings.providerId, "openai");
     EXPECT_EQ(home.getChildFile(".config").loadFileAsString(), "a file where the folder goes");
+}
+
+TEST_F(LumveySettingsTest, SaveThatCannotReplaceTheFileLeavesNoTemporaryFile)
+{
+    ASSERT_TRUE(LumveySettings::configFile().createDirectory());
+    ASSERT_TRUE(LumveySettings::configFile().getChildFile("keep").replaceWithText("kept"));
+    LumveySettings settings;
+    settings.setProviderId("openai");
+    EXPECT_EQ(LumveySettings::configFile().getChildFile("keep").loadFileAsString(), "kept");
+    EXPECT_FALSE(folder().getChildFile("config.json.tmp").exists());
 }
 
 TEST_F(LumveySettingsTest, EnvironmentKeysWinAndNeverReachTheFile)

@@ -1,5 +1,6 @@
 #include "core/ModelAnswerValidation.h"
 
+#include "core/JsonValue.h"
 #include "core/Rng.h"
 #include "core/RomanNumerals.h"
 
@@ -115,6 +116,22 @@ TEST(ModelAnswerValidationTest, ProseGetsTheParserMessageInTheRejection)
     EXPECT_EQ(result.error.rfind("The response was not valid JSON (", 0), 0u);
     EXPECT_NE(result.error, "The response was not valid JSON ().");
     EXPECT_EQ(result.error.substr(result.error.size() - 2), ").");
+}
+
+// The message of the object cut out of the prose, not that of the whole text, is the one shown.
+TEST(ModelAnswerValidationTest, ABrokenObjectInProseGivesItsOwnParseMessage)
+{
+    const std::string object = R"({"chords":[tru]})";
+    std::string wholeMessage;
+    std::string objectMessage;
+    ASSERT_FALSE(JsonValue::parse("Sure! " + object, &wholeMessage));
+    ASSERT_FALSE(JsonValue::parse(object, &objectMessage));
+    ASSERT_NE(wholeMessage, objectMessage);
+
+    const auto result = validate("Sure! " + object, request());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.error, "The response was not valid JSON (" + objectMessage + ").");
+    EXPECT_TRUE(result.repairs.empty());
 }
 
 TEST(ModelAnswerValidationTest, CleanAnswerIsAcceptedAsItIs)
@@ -374,6 +391,13 @@ TEST(ModelAnswerValidationTest, ReadsEntryShapes)
          {0, 8},
          {768, 288},
          {}},
+        {"bars that are not a number count as one bar",
+         R"({"chords":[{"symbol":"C","bars":"two"},{"symbol":"F","bars":null}]})",
+         {"C", "F"},
+         {"I", "IV"},
+         {0, 4},
+         {384, 384},
+         {}},
         {"gap kept, overlap and wild starts moved",
          R"({"chords":[{"symbol":"C"},{"symbol":"F","start":6},{"symbol":"G","at":2},
                        {"symbol":"C","position":-0.0},{"symbol":"F","startBeat":"soon"}]})",
@@ -453,6 +477,48 @@ TEST(ModelAnswerValidationTest, StatedChordCountTrimsOrPads)
     spec.chordCount = 4;
     result = validate(R"({"chords":["C","Am","F","G"]})", spec);
     EXPECT_EQ(result.status, 0);
+}
+
+TEST(ModelAnswerValidationTest, StatedChordCountIsClampedToOneToThirtyTwo)
+{
+    struct Case
+    {
+        int stated;
+        int answered;
+        size_t steps;
+        Notes notes;
+    };
+    const std::vector<Case> cases = {
+        {0, 4, 1, {{-1, "Trimmed to the requested 1 chords"}}},
+        {-3, 2, 1, {{-1, "Trimmed to the requested 1 chords"}}},
+        {40, 4, 32, {{-1, "Padded from 4 to the requested 32 chords"}}},
+        {40, 32, 32, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stated);
+        auto spec = request();
+        spec.chordCountStated = true;
+        spec.chordCount = c.stated;
+        const auto result = validate(strings(c.answered, "C"), spec);
+        ASSERT_NE(result.status, 2) << result.error;
+        EXPECT_EQ(result.sequence.steps.size(), c.steps);
+        EXPECT_EQ(result.repairs, c.notes);
+    }
+}
+
+TEST(ModelAnswerValidationTest, NotesSpellSymbolsAsTheKeyPrefers)
+{
+    auto spec = request();
+    spec.key = Key{5, Mode::Major}; // F major prefers flats
+    spec.tonicStated = true;
+    spec.modeStated = true;
+    const auto result = validate(
+        R"({"chords":[{"symbol":"F"},"C",{"symbol":"A#Maj7"},{"symbol":"Xyz"},"Xyz","F"]})", spec);
+    ASSERT_EQ(result.status, 1) << result.error;
+    EXPECT_EQ(result.repairs, (Notes{{2, "Reduced \"A#Maj7\" to Bbmaj7"},
+                                     {3, "Could not read \"Xyz\"; substituted Bb"},
+                                     {4, "Could not read \"Xyz\"; substituted C"}}));
 }
 
 TEST(ModelAnswerValidationTest, PaddingInvertsSomeCopiesForSomeSeed)
