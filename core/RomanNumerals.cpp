@@ -203,10 +203,13 @@ ChordQuality withMinorThird(ChordQuality quality)
 Chord diatonicChord(const Key& key, int degree, bool seventh)
 {
     using Q = ChordQuality;
-    const int base = degreeSemitones(key.mode, degree);
-    const int third = degreeSemitones(key.mode, degree + 2) - base;
-    const int fifth = degreeSemitones(key.mode, degree + 4) - base;
-    const int sev = degreeSemitones(key.mode, degree + 6) - base;
+    // Degrees a whole number of octaves apart give the same chord, so reduce to 0..6 first:
+    // stacking thirds on a degree near the ends of the int range would overflow.
+    const int wrapped = ((degree % 7) + 7) % 7;
+    const int base = degreeSemitones(key.mode, wrapped);
+    const int third = degreeSemitones(key.mode, wrapped + 2) - base;
+    const int fifth = degreeSemitones(key.mode, wrapped + 4) - base;
+    const int sev = degreeSemitones(key.mode, wrapped + 6) - base;
 
     Chord chord;
     chord.root = normalisePitchClass(key.tonic + base);

@@ -337,6 +337,16 @@ TEST_F(LumveySettingsTest, SaveWhenTheFolderCannotBeMadeWritesNothing)
     EXPECT_EQ(home.getChildFile(".config").loadFileAsString(), "a file where the folder goes");
 }
 
+TEST_F(LumveySettingsTest, SaveThatCannotReplaceTheFileLeavesNoTemporaryFile)
+{
+    ASSERT_TRUE(LumveySettings::configFile().createDirectory());
+    ASSERT_TRUE(LumveySettings::configFile().getChildFile("keep").replaceWithText("kept"));
+    LumveySettings settings;
+    settings.setProviderId("openai");
+    EXPECT_EQ(LumveySettings::configFile().getChildFile("keep").loadFileAsString(), "kept");
+    EXPECT_FALSE(folder().getChildFile("config.json.tmp").exists());
+}
+
 TEST_F(LumveySettingsTest, EnvironmentKeysWinAndNeverReachTheFile)
 {
     setVariable("openai", "  sk-fromEnvironment1  ");

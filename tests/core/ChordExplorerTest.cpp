@@ -655,6 +655,33 @@ TEST(ExploreBestPicks, SpreadsPicksAcrossFamilies)
     EXPECT_EQ(scoresOf(exploreBestPicks(odd, 2)), (std::vector<double>{0.4, 0.3}));
 }
 
+TEST(ExploreBestPicks, EqualScoresKeepThePassTheyWerePickedIn)
+{
+    using F = ExploreFamily;
+    std::vector<ExploreCandidate> all{candidate(F::InKey, 0.5), candidate(F::InKey, 0.5),
+                                      candidate(F::Colour, 0.5), candidate(F::LeadIn, 0.4)};
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i].reason = std::to_string(i);
+    const struct
+    {
+        int count;
+        std::vector<std::string> order;
+    } cases[] = {
+        // The first pass takes one of each family; the second In key candidate waits for the
+        // second pass, so it follows the Colour one although its index comes first.
+        {3, {"0", "2", "3"}},
+        {4, {"0", "2", "1", "3"}},
+        {2, {"0", "2"}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> order;
+        for (const auto& pick : exploreBestPicks(all, c.count))
+            order.push_back(pick.reason);
+        EXPECT_EQ(order, c.order) << c.count;
+    }
+}
+
 TEST(SequenceWithReplacement, CopiesReplacesAndRevoices)
 {
     auto sequence = sequenceOf({chordStep("C"), restStep(), chordStep("G")});

@@ -120,6 +120,62 @@ TEST(ChordVoicing, StylesKeepTheirTones)
     }
 }
 
+TEST(ChordVoicing, StylesLayOutTheirShapes)
+{
+    // C7 (0 4 7 10) in each style, centred without a previous chord and led from 55 60 64.
+    const struct
+    {
+        VoicingStyle style;
+        Notes centred;
+        Notes afterC;
+    } cases[] = {
+        // Open raises the second and fourth tones: 0 7 16 22.
+        {VoicingStyle::Open, {48, 55, 64, 70}, {55, 60, 64, 70}},
+        // Drop 2 lowers the fifth: -5 0 4 10, here in its last tried inversion.
+        {VoicingStyle::Drop2, {55, 58, 60, 64}, {55, 58, 60, 64}},
+        // Shell keeps root, third and seventh.
+        {VoicingStyle::Shell, {52, 58, 60}, {58, 60, 64}},
+        // Rootless drops the root: 4 7 10, in first inversion.
+        {VoicingStyle::Rootless, {55, 58, 64}, {55, 58, 64}},
+        // Spread raises all but the root: 0 16 19 22.
+        {VoicingStyle::Spread, {48, 58, 64, 67}, {48, 55, 58, 64}},
+    };
+    const Voicing previous{{55, 60, 64}};
+    const Chord chord = chordOf(0, Q::DominantSeventh);
+    for (const auto& c : cases)
+    {
+        const auto options = optionsWith(c.style);
+        EXPECT_EQ(voiceChord(chord, nullptr, options).notes, c.centred)
+            << voicingStyleName(c.style);
+        EXPECT_EQ(voiceChord(chord, &previous, options).notes, c.afterC)
+            << voicingStyleName(c.style);
+    }
+}
+
+TEST(ChordVoicing, EmptyWindowFallsBackToRootPositionAtTheLowEnd)
+{
+    // A low end above the high end leaves no window for any candidate.
+    const VoicingOptions inverted{72, 36, VoicingStyle::Close, false, 0};
+    const VoicingOptions withBass{72, 36, VoicingStyle::Close, true, 0};
+    const struct
+    {
+        const char* name;
+        Chord chord;
+        VoicingOptions options;
+        Notes expected;
+    } cases[] = {
+        {"C on the first C at or above 72", chordOf(0, Q::Major), inverted, {72, 76, 79}},
+        {"A minor seventh", chordOf(9, Q::MinorSeventh), inverted, {81, 84, 88, 91}},
+        // The slash bass still goes below; it is never more than 11 under the low end here.
+        {"C over E", chordOf(0, Q::Major, 4), inverted, {64, 72, 76, 79}},
+        {"C over A", chordOf(0, Q::Major, 9), inverted, {69, 72, 76, 79}},
+        // The added bass belongs to the candidate search only.
+        {"added bass", chordOf(0, Q::Major), withBass, {72, 76, 79}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voiceChord(c.chord, nullptr, c.options).notes, c.expected) << c.name;
+}
+
 TEST(ChordVoicing, OpenAndSpreadReachWiderThanClose)
 {
     const Chord chord = chordOf(0, Q::MajorSeventh);

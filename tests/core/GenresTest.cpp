@@ -154,6 +154,44 @@ TEST(Genres, ChancesOfARow)
     EXPECT_EQ(genreSpec(Genre::Cinematic).rhythmAmount, 0.6);
 }
 
+struct ChanceCase
+{
+    Genre genre;
+    double seventh, ninth, sus, sixth, inversion, passing, borrowed, secondaryDominant,
+        interestTarget;
+};
+
+TEST(Genres, ChancesOfEveryRow)
+{
+    const ChanceCase cases[] = {
+        {Genre::Pop, 0.22, 0.08, 0.10, 0.06, 0.30, 0.05, 0.15, 0.15, 0.20},
+        {Genre::Rock, 0.12, 0.04, 0.14, 0.04, 0.18, 0.02, 0.25, 0.05, 0.30},
+        {Genre::MelodicHouse, 0.55, 0.35, 0.22, 0.10, 0.40, 0.04, 0.10, 0.05, 0.30},
+        {Genre::Lofi, 0.92, 0.55, 0.18, 0.22, 0.55, 0.14, 0.30, 0.30, 0.45},
+        {Genre::Jazz, 0.98, 0.62, 0.10, 0.20, 0.60, 0.30, 0.35, 0.50, 0.60},
+        {Genre::Cinematic, 0.30, 0.20, 0.28, 0.06, 0.45, 0.10, 0.40, 0.05, 0.40},
+        {Genre::Trance, 0.35, 0.20, 0.30, 0.05, 0.35, 0.02, 0.10, 0.05, 0.25},
+        {Genre::Ambient, 0.85, 0.60, 0.40, 0.20, 0.50, 0.02, 0.15, 0.05, 0.25},
+        {Genre::Rnb, 0.95, 0.58, 0.20, 0.25, 0.58, 0.16, 0.25, 0.30, 0.45},
+        {Genre::Blues, 0.95, 0.18, 0.10, 0.22, 0.25, 0.06, 0.05, 0.20, 0.20},
+        {Genre::Folk, 0.10, 0.04, 0.20, 0.10, 0.28, 0.03, 0.10, 0.05, 0.20},
+    };
+    for (const auto& c : cases)
+    {
+        const GenreSpec& spec = genreSpec(c.genre);
+        const double got[] = {spec.seventhChance,   spec.ninthChance,
+                              spec.susChance,       spec.sixthChance,
+                              spec.inversionChance, spec.passingChance,
+                              spec.borrowedChance,  spec.secondaryDominantChance,
+                              spec.interestTarget};
+        const double want[] = {c.seventh,       c.ninth,   c.sus,      c.sixth,
+                               c.inversion,     c.passing, c.borrowed, c.secondaryDominant,
+                               c.interestTarget};
+        for (size_t i = 0; i < std::size(want); ++i)
+            EXPECT_EQ(got[i], want[i]) << spec.name << " column " << i;
+    }
+}
+
 TEST(Genres, RhythmOfEachRow)
 {
     const std::tuple<Genre, RhythmPattern, double> cases[] = {

@@ -4,6 +4,7 @@
 #include "core/HarmonicDevices.h"
 #include "core/HarmonicFunctions.h"
 #include "core/Presets.h"
+#include "core/RhythmPatterns.h"
 #include "core/Rng.h"
 #include "core/RomanNumerals.h"
 
@@ -371,6 +372,179 @@ TEST(LocalGenerator, VariesRepeatsOfTheTemplateInTheDocumentedOrder)
     EXPECT_EQ(variations, (std::set<int>{0, 1, 2, 3}));
 }
 
+// One template choice from a pool of (numerals, weight) entries: a single unit draw, even when
+// only one template is eligible.
+struct PoolEntry
+{
+    std::vector<const char*> romans;
+    double weight;
+};
+
+// Replays the composer for a request whose chords all come straight from a template (no repeats,
+// no mood devices): the weighted choice, every colour branch (seventh, sixth, sus with its own
+// unit draw), the ninth, the inversion of all but the last chord, then from the second generator a
+// borrowed chord (index drawn only from four chords on), the applied and the passing chances;
+// attempts run until one reaches the target, else the strictly best is kept.
+std::vector<Chord> replayComposer(const GenerationSpec& spec, const std::vector<PoolEntry>& pool,
+                                  bool& laterAttemptKept)
+{
+    const Key key = spec.key;
+    const GenreSpec& genre = genreSpec(spec.genre);
+    const double seventh =
+        spec.sevenths ? std::max(genre.seventhChance, 0.85) : genre.seventhChance;
+    const double ninth = spec.ninths ? std::max(genre.ninthChance, 0.6) : genre.ninthChance;
+    const double sus = spec.sus ? std::max(genre.susChance, 0.5) : genre.susChance;
+    const double inversion =
+        spec.inversions ? std::max(genre.inversionChance, 0.6) : genre.inversionChance;
+    const double borrowed =
+        spec.borrowed ? std::max(genre.borrowedChance, 0.9) : genre.borrowedChance;
+    const double passing =
+        spec.diminished ? std::max(genre.passingChance, 0.5) : genre.passingChance;
+    const int count = spec.chordCount;
+    double total = 0.0;
+    for (const PoolEntry& entry : pool)
+        total += entry.weight;
+
+    double bestScore = -1.0;
+    std::vector<Chord> best;
+    for (std::uint64_t attempt = 0; attempt < 6; ++attempt)
+    {
+        const std::uint64_t s = (attempt * 0x9e3779b97f4a7c15ULL) ^ spec.seed;
+        Rng rng(s);
+        double remainder = total * rng.unit();
+        size_t chosen = 0;
+        while (chosen + 1 < pool.size() && (remainder -= pool[chosen].weight) > 0.0)
+            ++chosen;
+        const std::vector<const char*>& romans = pool[chosen].romans;
+
+        std::vector<Chord> chords;
+        for (int i = 0; i < count; ++i)
+        {
+            Chord chord = *parseRomanNumeral(romans[static_cast<size_t>(i)], key);
+            if (rng.chance(seventh))
+                chord.quality = diatonicSeventhFor(chord, key);
+            else if (rng.chance(genre.sixthChance))
+                chord.quality = chord.quality == ChordQuality::Minor ? ChordQuality::MinorSixth
+                                                                     : ChordQuality::Sixth;
+            else if (rng.chance(sus))
+                chord.quality = rng.unit() < 0.5 ? ChordQuality::Sus4 : ChordQuality::Sus2;
+            if (rng.chance(ninth))
+            {
+                if (chord.quality == ChordQuality::Major)
+                    chord.quality = ChordQuality::AddNine;
+                else if (chord.quality == ChordQuality::MajorSeventh)
+                    chord.quality = ChordQuality::MajorNinth;
+                else if (chord.quality == ChordQuality::MinorSeventh)
+                    chord.quality = ChordQuality::MinorNinth;
+                else if (chord.quality == ChordQuality::DominantSeventh)
+                    chord.quality = ChordQuality::DominantNinth;
+            }
+            const bool last = i == count - 1;
+            if (last && chord.quality == ChordQuality::DominantSeventh)
+                chord.quality = ChordQuality::MajorSeventh;
+            if (!last && rng.chance(inversion))
+                chord.inversion =
+                    chord.noteCount() < 4 ? 1 : rng.uniformInt(1, chord.noteCount() - 2);
+            chord.roman = romanNumeralFor(chord, key);
+            chords.push_back(chord);
+        }
+
+        Rng devices(s ^ 0xde71ce5ULL);
+        const int n = count;
+        if (n > 2)
+        {
+            if (devices.chance(borrowed))
+                for (int tries = 0; tries < 3; ++tries)
+                {
+                    const auto j = static_cast<size_t>(n < 4 ? 1 : devices.uniformInt(1, n - 2));
+                    const Chord changed = modalInterchange(chords[j], key, devices);
+                    if (changed.root != chords[j].root || changed.quality != chords[j].quality ||
+                        changed.inversion != chords[j].inversion ||
+                        changed.inversionPinned != chords[j].inversionPinned ||
+                        changed.slashBass != chords[j].slashBass)
+                    {
+                        chords[j] = changed;
+                        break;
+                    }
+                }
+            if (devices.chance(genre.secondaryDominantChance))
+                applyDevice(chords, HarmonicDevice::SecondaryDominant, key, devices);
+            if (chords.size() > 3 && devices.chance(passing))
+                applyDevice(chords, HarmonicDevice::PassingDiminished, key, devices);
+        }
+        for (Chord& chord : chords)
+            if (chord.roman.empty())
+                chord.roman = romanNumeralFor(chord, key);
+
+        const double score = harmonicInterest(chords, key);
+        if (score >= genre.interestTarget)
+        {
+            laterAttemptKept = laterAttemptKept || attempt > 0;
+            return chords;
+        }
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = chords;
+        }
+    }
+    laterAttemptKept = true;
+    return best;
+}
+
+TEST(LocalGenerator, ColoursTriadsAndAddsDevicesInTheDocumentedOrder)
+{
+    // Rock in a major key: no upper-case template has two or three numerals, nor a count dividing
+    // them, so the whole upper-case pool is drawn from.
+    const std::vector<PoolEntry> rockMajor = {{{"I", "bVII", "IV", "I"}, 1.3},
+                                              {{"I", "IV", "V", "IV"}, 1.0},
+                                              {{"I", "V", "IV", "IV"}, 0.7},
+                                              {{"I", "bIII", "IV", "I"}, 0.9},
+                                              {{"I", "V", "bVII", "IV"}, 0.8}};
+    // Pop with eight chords in a major key: the Canon alone, still chosen by a unit draw.
+    const std::vector<PoolEntry> popCanon = {{{"I", "V", "vi", "iii", "IV", "I", "IV", "V"}, 0.9}};
+    const struct
+    {
+        Genre genre;
+        Key key;
+        int chords;
+        const std::vector<PoolEntry>& pool;
+    } cases[] = {
+        {Genre::Rock, {7, Mode::Major}, 2, rockMajor},
+        {Genre::Rock, {7, Mode::Major}, 3, rockMajor},
+        {Genre::Pop, {2, Mode::Major}, 8, popCanon},
+    };
+
+    std::set<ChordQuality> qualitiesSeen;
+    bool laterAttemptKept = false;
+    for (const auto& c : cases)
+        for (std::uint64_t seed = 1; seed <= 150; ++seed)
+        {
+            GenerationSpec spec = request(c.genre, c.key, c.chords, seed * 0xd1b54a32d192ed03ULL);
+            spec.sus = spec.inversions = spec.borrowed = spec.diminished = true;
+            const std::vector<Chord> expected = replayComposer(spec, c.pool, laterAttemptKept);
+            const std::vector<Chord> chords = generateChords(spec);
+            ASSERT_EQ(chords.size(), expected.size());
+            for (size_t i = 0; i < chords.size(); ++i)
+            {
+                SCOPED_TRACE(testing::Message() << genreName(c.genre) << " " << c.chords
+                                                << " chords, seed " << seed << ", chord " << i);
+                EXPECT_EQ(chords[i].root, expected[i].root);
+                EXPECT_EQ(chords[i].quality, expected[i].quality);
+                EXPECT_EQ(chords[i].inversion, expected[i].inversion);
+                EXPECT_EQ(chords[i].slashBass, expected[i].slashBass);
+                EXPECT_EQ(chords[i].roman, expected[i].roman);
+                qualitiesSeen.insert(expected[i].quality);
+            }
+        }
+    // The replay has to reach every colour branch to mean anything.
+    for (const ChordQuality quality :
+         {ChordQuality::Major, ChordQuality::Minor, ChordQuality::Sixth, ChordQuality::MinorSixth,
+          ChordQuality::Sus4, ChordQuality::Sus2, ChordQuality::AddNine})
+        EXPECT_TRUE(qualitiesSeen.count(quality)) << static_cast<int>(quality);
+    EXPECT_TRUE(laterAttemptKept);
+}
+
 TEST(LocalGenerator, BuildSequenceSharesTheRequestedBars)
 {
     const struct
@@ -416,6 +590,40 @@ TEST(LocalGenerator, BuildSequenceSharesTheRequestedBars)
     for (const Step& step : buildSequence(blues, std::vector<Chord>(4), VoicingOptions{}).steps)
         EXPECT_EQ(step.duration.ticks, 384);
     EXPECT_TRUE(buildSequence(blues, {}, VoicingOptions{}).steps.empty());
+}
+
+// The steps take the genre's rhythm: its pattern and amount over the whole length, a bar as the
+// grid, and the request's seed mixed with the rhythm's own constant.
+TEST(LocalGenerator, BuildSequenceShapesWithTheGenresRhythm)
+{
+    const struct
+    {
+        Genre genre;
+        int bars;
+        int chords;
+        TimeSignature metre;
+        int total;
+        int grid;
+    } cases[] = {
+        {Genre::Pop, 0, 5, {4, 4}, 1920, 384},          {Genre::Cinematic, 8, 5, {3, 4}, 2304, 288},
+        {Genre::Lofi, 4, 7, {6, 8}, 1152, 288},         {Genre::Ambient, 6, 3, {4, 4}, 2304, 384},
+        {Genre::MelodicHouse, 8, 6, {4, 4}, 3072, 384}, {Genre::Rnb, 3, 4, {5, 4}, 1440, 480},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(genreName(c.genre));
+        GenerationSpec spec = request(c.genre, Key{0, Mode::Major}, c.chords, 0x77, c.bars);
+        spec.timeSignature = c.metre;
+        const GenreSpec& genre = genreSpec(c.genre);
+        const std::vector<int> expected = shapeDurations(c.chords, c.total, c.grid, genre.rhythm,
+                                                         genre.rhythmAmount, 0x77 ^ 0x2b7e1516ULL);
+        const Sequence sequence =
+            buildSequence(spec, std::vector<Chord>(static_cast<size_t>(c.chords)), {});
+        std::vector<int> lengths;
+        for (const Step& step : sequence.steps)
+            lengths.push_back(step.duration.ticks);
+        EXPECT_EQ(lengths, expected);
+    }
 }
 
 TEST(LocalGenerator, DescribesGenreProgressionsAndDefersToPresets)

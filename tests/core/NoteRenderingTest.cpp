@@ -567,6 +567,48 @@ TEST(NoteRendering, HumaniseOnlyDelaysAndStaysStable)
     EXPECT_EQ(std::count(after.begin(), after.end(), second), 1);
 }
 
+// The hashed values are part of what a saved progression sounds like, so they are pinned here.
+// The expectations were worked out separately from the splitmix64 stream; a changed salt, shift,
+// or order of the step, arpeggio-step and note arguments changes them.
+TEST(NoteRendering, HashedRandomnessIsPinnedToSeedAndPosition)
+{
+    constexpr std::uint64_t seed = 0x0123456789abcdefULL;
+
+    // Humanise on an arpeggio of chords, so step, arpeggio step and note index are all in use.
+    PlayFeel loose;
+    loose.arpMode = ArpMode::Chord;
+    loose.arpRate = ArpRate::Quarter;
+    loose.humanise = 0.5f;
+    const auto twoChords = sequenceOf({chordStep({48}), chordStep({60, 64, 67})}, seed);
+    const auto events = render(twoChords, loose, 4.0, 8.0);
+    const std::vector<std::pair<double, int>> humanised{
+        {4.010892556298201, 100}, {4.001647831769924, 104}, {4.014938662812223, 103},
+        {5.015290513865836, 87},  {5.003531850642926, 93},  {5.005368112851276, 91},
+        {6.0109286497974175, 93}, {6.014821330551395, 97},  {6.018405429754038, 105},
+        {7.004596973248328, 92},  {7.003038849154224, 94},  {7.008658863745947, 105},
+    };
+    ASSERT_EQ(events.size(), humanised.size());
+    for (size_t e = 0; e < events.size(); ++e)
+    {
+        EXPECT_NEAR(events[e].startBeat, humanised[e].first, 1e-12) << e;
+        EXPECT_EQ(events[e].velocity, humanised[e].second) << e;
+        EXPECT_EQ(events[e].endBeat, 4.0 + static_cast<double>(e / 3) + 0.5) << e;
+    }
+
+    PlayFeel random;
+    random.arpMode = ArpMode::Random;
+    const auto afterRest = sequenceOf({restStep(), chordStep({60, 64, 67, 71}, 192)}, seed);
+    EXPECT_EQ(notesOf(render(afterRest, random)),
+              (std::vector<int>{64, 71, 64, 71, 64, 60, 67, 60}));
+
+    PlayFeel varied;
+    varied.spanMode = SpanMode::Tenuto;
+    varied.spanOffset = -1.0f;
+    varied.spanVariation = 1.0f;
+    const auto shortThenLong = sequenceOf({chordStep({60}, 96), chordStep({60}, 768)}, seed);
+    EXPECT_NEAR(soundingWindow(shortThenLong, 1, varied).second, 4.959104025042791, 1e-12);
+}
+
 // A progression that exercises every way of rendering: overlaps, silences, rests, drawn notes.
 Sequence mixedProgression(std::uint64_t seed)
 {

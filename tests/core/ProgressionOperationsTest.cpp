@@ -273,6 +273,51 @@ TEST(ProgressionOperations, VaryDrawsInAFixedOrder)
     }
 }
 
+TEST(ProgressionOperations, VaryDrawsStepAfterStepFromOneGenerator)
+{
+    // Each case states every draw of the whole variation in order, so a draw made in the wrong
+    // place, skipped or added shifts the later steps' results.
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<testing::Draw> draws;
+        std::vector<std::pair<int, ChordQuality>> chords; // root -1: a rest
+    };
+    const Case cases[] = {
+        {"an unchanged candidate is tried again, a kept step, the closing tonic recoloured",
+         {chordStep(chord(D, Q::Minor)), chordStep(chord(G)), chordStep(chord(C))},
+         {testing::fails(0.28), lowBits(3, 2), lowBits(3, 0), holds(0.28), testing::fails(0.7),
+          holds(0.7)},
+         {{F, Q::Major}, {G, Q::Major}, {C, Q::MajorSeventh}}},
+        {"rejected candidate numbers are drawn again, rests draw nothing",
+         {chordStep(chord(A, Q::Minor)), restStep(), chordStep(chord(E, Q::Minor)),
+          chordStep(chord(F))},
+         {testing::fails(0.28), lowBits(3, 6), lowBits(3, 0), testing::lowBit(1),
+          testing::fails(0.28), lowBits(3, 3), lowBits(2, 0), lowBits(2, 2)},
+         {{E, Q::Minor}, {-1, Q::Major}, {C, Q::DominantSeventh}, {F, Q::Minor}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sequence sequence = sequenceOf(c.steps);
+        varySequence(sequence, seedFor(c.draws), options);
+        ASSERT_EQ(sequence.steps.size(), c.chords.size());
+        for (size_t i = 0; i < c.chords.size(); ++i)
+        {
+            const auto& step = sequence.steps[i];
+            if (c.chords[i].first < 0)
+            {
+                EXPECT_FALSE(step.chord) << i;
+                continue;
+            }
+            ASSERT_TRUE(step.chord) << i;
+            EXPECT_EQ(step.chord->root, c.chords[i].first) << i;
+            EXPECT_EQ(step.chord->quality, c.chords[i].second) << i;
+        }
+    }
+}
+
 TEST(ProgressionOperations, VaryOnlyRecoloursAClosingTonic)
 {
     for (std::uint64_t seed = 1; seed <= 60; ++seed)
@@ -409,6 +454,42 @@ TEST(ProgressionOperations, ShuffleKeepsTheFrameAndAlwaysMovesSomething)
         std::sort(shuffled.begin(), shuffled.end());
         EXPECT_EQ(shuffled, middle);
         expectSameTiming(sequence, original);
+    }
+}
+
+TEST(ProgressionOperations, ShuffleSwapsByTheDrawnOffsets)
+{
+    // Three inner entries: the first offset is drawn in 0..2 (low two bits, 3 drawn again), the
+    // second in 0..1 (lowest bit).
+    struct Case
+    {
+        const char* name;
+        std::vector<int> roots;
+        std::vector<testing::Draw> draws;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"two swaps", {C, D, E, F, G}, {lowBits(2, 2), lowBits(1, 1)}, {C, F, D, E, G}},
+        {"an offset of 3 is drawn again",
+         {C, D, E, F, G},
+         {lowBits(2, 3), lowBits(2, 1), lowBits(1, 0)},
+         {C, E, D, F, G}},
+        {"second swap only", {C, D, E, F, G}, {lowBits(2, 0), lowBits(1, 1)}, {C, D, F, E, G}},
+        {"no swap rotates left", {C, D, E, F, G}, {lowBits(2, 0), lowBits(1, 0)}, {C, E, F, D, G}},
+        {"equal chords traded count as no move",
+         {C, D, D, F, G},
+         {lowBits(2, 1), lowBits(1, 0)},
+         {C, D, F, D, G}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Step> steps;
+        for (const int root : c.roots)
+            steps.push_back(chordStep(chord(root)));
+        Sequence sequence = sequenceOf(std::move(steps));
+        shuffleSequence(sequence, seedFor(c.draws), options);
+        EXPECT_EQ(roots(sequence), c.expected);
     }
 }
 

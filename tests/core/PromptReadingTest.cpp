@@ -56,6 +56,31 @@ TEST(PromptReading, SameTextSameRequest)
     }
 }
 
+struct DrawCase
+{
+    const char* prompt;
+    Key key;
+    int bpm;
+};
+
+// Values worked out by hand from a separate 64-bit Mersenne Twister, so a fault shared by the
+// reader and the generator still shows.
+TEST(PromptReading, SeededDrawsGiveKnownValues)
+{
+    const DrawCase cases[] = {
+        {"", {4, Mode::Major}, 123},
+        {"ambient", {9, Mode::Lydian}, 68},
+        {"jazz", {7, Mode::Major}, 155},
+        {"chill", {11, Mode::Major}, 114},
+    };
+    for (const auto& c : cases)
+    {
+        const GenerationSpec spec = parsePrompt(c.prompt);
+        EXPECT_EQ(spec.key, c.key) << "'" << c.prompt << "'";
+        EXPECT_EQ(spec.bpm, c.bpm) << "'" << c.prompt << "'";
+    }
+}
+
 TEST(PromptReading, UnstatedTonicAndTempoAreTheSeededDraws)
 {
     const std::pair<const char*, int> cases[] = {
@@ -112,6 +137,9 @@ TEST(PromptReading, KeysAndModes)
         {"minor groove in d dorian", true, true, 2, Mode::Dorian},
         {"key of d, then e minor", true, true, 2, Mode::Minor},
         {"f# minor then key of c", true, true, 6, Mode::Minor},
+        // A one-token minor key neither replaces a stated tonic nor states a mode after one.
+        {"key of d f#m", true, false, 2, Mode::Major},
+        {"in d, f#m", true, true, 6, Mode::Minor},
         {"c,minor", true, true, 0, Mode::Minor},
         {"in gb major", true, true, 6, Mode::Major},
         // Typed accidentals read like letters.
@@ -300,6 +328,7 @@ TEST(PromptReading, CountsOfChordsAndBars)
         {"8 bars", 8, false, 8, true},
         {"blues", 8, false, 0, false},
         {"blues 4 chords", 4, true, 0, false},
+        {"blues 4 bars", 4, false, 4, true},
         {"sixteen bars twelve chords", 12, true, 16, true},
         {"one chord", 1, true, 0, false},
         {"0 chords", 1, true, 0, false},

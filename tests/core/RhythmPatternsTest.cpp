@@ -191,6 +191,31 @@ TEST(RhythmPatterns, ReshapeKeepsSilencesAndTheTotalLength)
     }
 }
 
+TEST(RhythmPatterns, ReshapeTakesItsGridFromTheBar)
+{
+    // Breathe over 12 beats in two steps: the bar decides the grid, and a signature that names
+    // no bar falls back to sixteenths rather than to a length made of nothing.
+    struct Case
+    {
+        TimeSignature signature;
+        std::vector<std::pair<int, int>> expected; // start, length
+    };
+    const std::vector<Case> cases{
+        {{4, 4}, {{0, 960}, {960, 192}}},  // a grid of quarter notes
+        {{6, 8}, {{0, 864}, {864, 288}}},  // a grid of half a bar
+        {{4, 0}, {{0, 912}, {912, 240}}},  // no bar: sixteenths
+        {{0, 0}, {{0, 912}, {912, 240}}},  // no bar either
+        {{-3, 4}, {{0, 912}, {912, 240}}}, // a negative bar
+    };
+    for (const Case& c : cases)
+    {
+        Sequence sequence = sequenceOf({chordStep(0, 576), chordStep(7, 576)});
+        sequence.timeSignature = c.signature;
+        reshapeRhythm(sequence, RhythmPattern::Breathe, 1.0, 0, VoicingOptions{});
+        EXPECT_EQ(timelineOf(sequence), c.expected) << sequence.timeSignature.toString();
+    }
+}
+
 TEST(RhythmPatterns, ReshapeMarksRelabelsAndRevoices)
 {
     Sequence sequence = sequenceOf({chordStep(0, 384), chordStep(7, 384), chordStep(9, 384)});

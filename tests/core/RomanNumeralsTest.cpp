@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace lumvey
 {
 namespace
@@ -126,6 +128,28 @@ TEST(RomanNumerals, DegreesWrapByOctaves)
                           diatonicChord(key, degree, seventh))
                     << modeName(mode) << " " << degree;
             }
+}
+
+TEST(RomanNumerals, DegreesAtTheEndsOfTheIntRangeWrapToo)
+{
+    // Every int is a degree; the ones near the limits must not overflow on the way to the
+    // third, fifth and seventh above them.
+    const struct
+    {
+        int degree;
+        int sameAs; // the degree modulo 7
+    } cases[] = {
+        {INT_MAX, 1},
+        {INT_MAX - 3, 5},
+        {INT_MIN, 5},
+        {INT_MIN + 2, 0},
+    };
+    for (const Mode mode : {Mode::Major, Mode::HarmonicMinor})
+        for (const bool seventh : {false, true})
+            for (const auto& c : cases)
+                EXPECT_EQ(diatonicChord(Key{3, mode}, c.degree, seventh),
+                          diatonicChord(Key{3, mode}, c.sameAs, seventh))
+                    << c.degree << " " << modeName(mode) << (seventh ? " seventh" : "");
 }
 
 struct Reading

@@ -264,6 +264,8 @@ TEST(StepTimingEdits, DurationDragsAreClamped)
     // An earlier step that starts later in time limits the growth too.
     const Sequence unordered =
         sequenceOf({startingAt(chordStep(C, 96), 768), startingAt(chordStep(G, 96), 0)});
+    const Sequence together =
+        sequenceOf({startingAt(chordStep(C, 96), 0), startingAt(chordStep(G, 96), 0)});
     const Case cases[] = {
         {"shorter than a sixteenth", lone, 0, 10, 24},
         {"negative", lone, 0, -500, 24},
@@ -274,6 +276,7 @@ TEST(StepTimingEdits, DurationDragsAreClamped)
         {"last step is unbounded by earlier ones", close, 1, 5000, 5000},
         {"never below a sixteenth, even when crowded", crowded, 0, 200, 24},
         {"limit by start, not by index", unordered, 1, 2000, 768},
+        {"a step starting at the same tick does not limit", together, 0, 1000, 1000},
     };
     for (const Case& c : cases)
     {
