@@ -467,11 +467,19 @@ TEST(HttpPoster, SlowButSteadyServerIsNotCutOff)
             }
             ex.endChunks();
         });
-    int pieces = 0;
+    // The whole answer takes twice the time-out; only silence counts against it. (The pieces are
+    // compared by content: a busy machine may hand two events on in one piece.)
+    std::string streamed;
     const auto result = postTo(
-        server.url("/"), jsonHeaders(), [&](const char*, int) { ++pieces; }, 600);
+        server.url("/"), jsonHeaders(),
+        [&](const char* bytes, int count)
+        { streamed.append(bytes, static_cast<std::size_t>(count)); },
+        600);
     EXPECT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(pieces, 6);
+    std::string expected;
+    for (int i = 0; i < 6; ++i)
+        expected += "data: {\"i\":" + std::to_string(i) + "}\n\n";
+    EXPECT_EQ(streamed, expected);
 }
 
 TEST(HttpPoster, AnswerLargerThan8MiBIsRefused)
