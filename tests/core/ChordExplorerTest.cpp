@@ -3,6 +3,7 @@
 #include "core/ChordSymbol.h"
 #include "core/ChordVoicing.h"
 #include "core/HarmonicFunctions.h"
+#include "tests/core/TestProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@ namespace lumvey
 namespace
 {
 
+using testing::restStep;
+using testing::sequenceOf;
+
 Chord chordOf(const char* symbol)
 {
     return *parseChordSymbol(symbol);
@@ -23,25 +27,7 @@ Chord chordOf(const char* symbol)
 
 Step chordStep(const char* symbol, int ticks = 384)
 {
-    Step step;
-    step.chord = chordOf(symbol);
-    step.duration = Beats{ticks};
-    return step;
-}
-
-Step restStep(int ticks = 384)
-{
-    Step step;
-    step.duration = Beats{ticks};
-    return step;
-}
-
-Sequence sequenceOf(std::vector<Step> steps, Key key = {0, Mode::Major})
-{
-    Sequence sequence;
-    sequence.key = key;
-    sequence.steps = std::move(steps);
-    return sequence;
+    return testing::chordStep(chordOf(symbol), ticks);
 }
 
 std::vector<ExploreCandidate> familyOf(const std::vector<ExploreCandidate>& all,

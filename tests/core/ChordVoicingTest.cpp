@@ -1,5 +1,7 @@
 #include "core/ChordVoicing.h"
 
+#include "tests/core/TestProgressions.h"
+
 #include <gtest/gtest.h>
 
 namespace lumvey
@@ -12,9 +14,7 @@ using Notes = std::vector<int>;
 
 Chord chordOf(int root, ChordQuality quality, std::optional<int> slashBass = std::nullopt)
 {
-    Chord chord;
-    chord.root = root;
-    chord.quality = quality;
+    Chord chord = testing::chord(root, quality);
     chord.slashBass = slashBass;
     return chord;
 }

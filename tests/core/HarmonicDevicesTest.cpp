@@ -1,6 +1,7 @@
 #include "core/HarmonicDevices.h"
 
 #include "tests/core/SeedSearch.h"
+#include "tests/core/TestProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace lumvey
 namespace
 {
 
+using testing::chord;
 using testing::Draw;
 using testing::drawsTaken;
 using testing::fails;
@@ -22,14 +24,6 @@ constexpr int C = 0, Db = 1, Dn = 2, Eb = 3, E = 4, F = 5, Fs = 6, G = 7, Ab = 8
               B = 11;
 const Key cMajor{C, Mode::Major};
 const Key aMinor{A, Mode::Minor};
-
-Chord chord(int root, ChordQuality quality)
-{
-    Chord c;
-    c.root = root;
-    c.quality = quality;
-    return c;
-}
 
 std::vector<Chord> chords(std::initializer_list<std::pair<int, ChordQuality>> list)
 {

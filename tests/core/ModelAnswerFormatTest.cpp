@@ -1,6 +1,7 @@
 #include "core/ModelAnswerFormat.h"
 
 #include "core/JsonValue.h"
+#include "tests/core/TestProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,15 @@ namespace lumvey
 namespace
 {
 
+using testing::restStep;
+
 Step chordStep(int root, ChordQuality quality, int ticks, std::string roman = {},
                std::optional<int> bass = std::nullopt)
 {
-    Step step;
-    Chord chord;
-    chord.root = root;
-    chord.quality = quality;
+    Chord chord = testing::chord(root, quality);
     chord.slashBass = bass;
     chord.roman = std::move(roman);
-    step.chord = chord;
-    step.duration = Beats{ticks};
-    return step;
-}
-
-Step rest(int ticks)
-{
-    Step step;
-    step.duration = Beats{ticks};
-    return step;
+    return testing::chordStep(std::move(chord), ticks);
 }
 
 TEST(SequenceToModelJson, WritesTheCanonicalAnswerWithRestsAndSixDecimals)
@@ -43,7 +34,7 @@ TEST(SequenceToModelJson, WritesTheCanonicalAnswerWithRestsAndSixDecimals)
     sequence.genre = Genre::Jazz;
     sequence.steps = {
         chordStep(3, ChordQuality::MajorSeventh, 384, "Imaj7"),
-        rest(32),
+        restStep(32),
         chordStep(10, ChordQuality::DominantSeventh, 192, "", 2),
         chordStep(8, ChordQuality::Major, 384, "IV"),
     };
@@ -144,7 +135,7 @@ TEST(ClosePartialResponse, EveryPrefixOfAWrittenAnswerClosesIntoValidJson)
 {
     Sequence sequence;
     sequence.description = "Has [brackets] and {braces} and \"quotes\"";
-    sequence.steps = {chordStep(0, ChordQuality::MajorSeventh, 384, "Imaj7"), rest(96),
+    sequence.steps = {chordStep(0, ChordQuality::MajorSeventh, 384, "Imaj7"), restStep(96),
                       chordStep(7, ChordQuality::DominantSeventh, 384, "V7", 11)};
     const std::string full = sequenceToModelJson(sequence);
 

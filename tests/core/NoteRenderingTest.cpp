@@ -1,5 +1,7 @@
 #include "core/NoteRendering.h"
 
+#include "tests/core/TestProgressions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,30 +17,21 @@ namespace
 constexpr double gap = 1.0 / 960.0;
 constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
 
+using testing::restStep;
+
+// A chord step sounding exactly `notes`; its chord root comes from the first of them.
 Step chordStep(std::vector<int> notes, int ticks = 384, std::optional<int> start = std::nullopt)
 {
-    Step step;
-    step.chord = Chord{};
-    step.chord->root = notes.empty() ? 0 : notes.front() % 12;
+    Step step =
+        testing::chordStep(testing::chord(notes.empty() ? 0 : notes.front() % 12), ticks, start);
     step.notes.notes = std::move(notes);
-    step.duration = Beats{ticks};
-    if (start)
-        step.start = Beats{*start};
-    return step;
-}
-
-Step restStep(int ticks = 384)
-{
-    Step step;
-    step.duration = Beats{ticks};
     return step;
 }
 
 Sequence sequenceOf(std::vector<Step> steps, std::uint64_t seed = 7)
 {
-    Sequence sequence;
+    Sequence sequence = testing::sequenceOf(std::move(steps));
     sequence.seed = seed;
-    sequence.steps = std::move(steps);
     return sequence;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ChordVoicing.h"
 #include "core/RomanNumerals.h"
 #include "tests/core/SeedSearch.h"
+#include "tests/core/TestProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +16,14 @@ namespace lumvey
 namespace
 {
 
+using testing::chord;
+using testing::chordStep;
 using testing::holds;
+using testing::restStep;
 using testing::seedFor;
 using Q = ChordQuality;
 constexpr int C = 0, Cs = 1, Db = 1, D = 2, E = 4, F = 5, G = 7, A = 9, B = 11;
 const VoicingOptions options;
-
-Chord chord(int root, ChordQuality quality = Q::Major)
-{
-    Chord c;
-    c.root = root;
-    c.quality = quality;
-    return c;
-}
-
-Step chordStep(Chord c, int ticks = 384)
-{
-    Step step;
-    step.chord = std::move(c);
-    step.duration = Beats{ticks};
-    return step;
-}
-
-Step restStep(int ticks = 384)
-{
-    Step step;
-    step.duration = Beats{ticks};
-    return step;
-}
 
 Step withEditedNotes(Step step, std::vector<int> pitches)
 {
@@ -56,9 +37,7 @@ Step withEditedNotes(Step step, std::vector<int> pitches)
 
 Sequence sequenceOf(std::vector<Step> steps, Key key = Key{C, Mode::Major})
 {
-    Sequence sequence;
-    sequence.key = key;
-    sequence.steps = std::move(steps);
+    Sequence sequence = testing::sequenceOf(std::move(steps), key);
     sequence.sourceLabel = "Preset";
     sequence.source = static_cast<int>(SequenceSource::BuiltIn);
     sequence.loopStart = 1;

@@ -1,5 +1,7 @@
 #include "core/RhythmPatterns.h"
 
+#include "tests/core/TestProgressions.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -128,19 +130,12 @@ TEST(RhythmPatterns, RandomShapesFollowTheSeedAndStayOnTheGrid)
 
 Step chordStep(int root, int ticks, std::optional<int> start = std::nullopt)
 {
-    Step step;
-    step.chord = Chord{};
-    step.chord->root = root;
-    step.duration = Beats{ticks};
-    if (start)
-        step.start = Beats{*start};
-    return step;
+    return testing::chordStep(testing::chord(root), ticks, start);
 }
 
 Sequence sequenceOf(std::vector<Step> steps)
 {
-    Sequence sequence;
-    sequence.steps = std::move(steps);
+    Sequence sequence = testing::sequenceOf(std::move(steps));
     sequence.sourceLabel = "Built-in";
     sequence.source = static_cast<int>(SequenceSource::BuiltIn);
     return sequence;

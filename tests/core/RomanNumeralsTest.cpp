@@ -1,5 +1,7 @@
 #include "core/RomanNumerals.h"
 
+#include "tests/core/TestProgressions.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -17,10 +19,7 @@ constexpr Key aMinor{9, Mode::Minor};
 
 Chord chordOf(int root, ChordQuality quality)
 {
-    Chord chord;
-    chord.root = root;
-    chord.quality = quality;
-    return chord;
+    return testing::chord(root, quality);
 }
 
 TEST(RomanNumerals, LabelsMeasureOnTheMajorScaleOfTheTonic)

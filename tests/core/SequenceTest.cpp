@@ -1,5 +1,7 @@
 #include "core/Sequence.h"
 
+#include "tests/core/TestProgressions.h"
+
 #include <gtest/gtest.h>
 
 namespace lumvey
@@ -7,21 +9,8 @@ namespace lumvey
 namespace
 {
 
-Step stepOf(int ticks, std::optional<int> start = std::nullopt)
-{
-    Step step;
-    step.duration = Beats{ticks};
-    if (start)
-        step.start = Beats{*start};
-    return step;
-}
-
-Sequence sequenceOf(std::initializer_list<Step> steps)
-{
-    Sequence sequence;
-    sequence.steps = steps;
-    return sequence;
-}
+using testing::restStep;
+using testing::sequenceOf;
 
 TEST(Sequence, DefaultsOfNewValues)
 {
@@ -50,7 +39,7 @@ TEST(Sequence, EmptySequenceAnswersZero)
 
 TEST(Sequence, StepsFollowOneAnother)
 {
-    const auto sequence = sequenceOf({stepOf(384), stepOf(192), stepOf(96)});
+    const auto sequence = sequenceOf({restStep(384), restStep(192), restStep(96)});
     EXPECT_EQ(sequence.stepStartBeat(1), 4.0);
     EXPECT_EQ(sequence.stepStartBeat(2), 6.0);
     EXPECT_EQ(sequence.stepEndBeat(2), 7.0);
@@ -65,7 +54,7 @@ TEST(Sequence, StepsFollowOneAnother)
 
 TEST(Sequence, OverlapsFollowTheLatestEnd)
 {
-    const auto sequence = sequenceOf({stepOf(384), stepOf(192, 0), stepOf(96)});
+    const auto sequence = sequenceOf({restStep(384), restStep(192, 0), restStep(96)});
     EXPECT_EQ(sequence.stepAtBeat(1.0), 1); // both sound; the later index wins
     EXPECT_EQ(sequence.stepAtBeat(3.0), 0);
     EXPECT_EQ(sequence.stepStartBeat(2), 4.0); // not 2, where step 1 ends
@@ -73,7 +62,7 @@ TEST(Sequence, OverlapsFollowTheLatestEnd)
 
 TEST(Sequence, GapsHaveNoStep)
 {
-    const auto sequence = sequenceOf({stepOf(96), stepOf(96, 384)});
+    const auto sequence = sequenceOf({restStep(96), restStep(96, 384)});
     EXPECT_EQ(sequence.stepAtBeat(2.0), -1);
     EXPECT_EQ(sequence.stepAtBeat(4.5), 1);
     EXPECT_EQ(sequence.totalBeats(), 5.0);
@@ -81,7 +70,7 @@ TEST(Sequence, GapsHaveNoStep)
 
 TEST(Sequence, LoopRange)
 {
-    auto sequence = sequenceOf({stepOf(96, 96), stepOf(384), stepOf(384), stepOf(384)});
+    auto sequence = sequenceOf({restStep(96, 96), restStep(384), restStep(384), restStep(384)});
     EXPECT_EQ(sequence.stepStartBeat(-1), 0.0);
     sequence.loopStart = -1;
     EXPECT_EQ(sequence.loopStartBeat(), 1.0);
@@ -106,7 +95,7 @@ TEST(Sequence, LoopRange)
 
 TEST(Sequence, MaterialiseStepStartsFixesTheTimingRule)
 {
-    auto sequence = sequenceOf({stepOf(384), stepOf(96), stepOf(96, -48), stepOf(100)});
+    auto sequence = sequenceOf({restStep(384), restStep(96), restStep(96, -48), restStep(100)});
     const Sequence before = sequence;
     materialiseStepStarts(sequence);
     ASSERT_TRUE(sequence.steps[0].start && sequence.steps[1].start);

@@ -1,6 +1,7 @@
 #include "core/StepChordEdits.h"
 
 #include "core/ChordVoicing.h"
+#include "tests/core/TestProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ using Notes = std::vector<int>;
 
 Chord chordOf(int root, ChordQuality quality, const char* roman = "")
 {
-    Chord chord;
-    chord.root = root;
-    chord.quality = quality;
+    Chord chord = testing::chord(root, quality);
     chord.roman = roman;
     return chord;
 }

@@ -1,5 +1,7 @@
 #include "core/StepTimingEdits.h"
 
+#include "tests/core/TestProgressions.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,13 +17,7 @@ const VoicingOptions options;
 
 Step chordStep(int root, int ticks, ChordQuality quality = Q::Major)
 {
-    Step step;
-    Chord chord;
-    chord.root = root;
-    chord.quality = quality;
-    step.chord = chord;
-    step.duration = Beats{ticks};
-    return step;
+    return testing::chordStep(testing::chord(root, quality), ticks);
 }
 
 Step startingAt(Step step, int ticks)
@@ -32,8 +28,7 @@ Step startingAt(Step step, int ticks)
 
 Sequence sequenceOf(std::vector<Step> steps)
 {
-    Sequence sequence;
-    sequence.steps = std::move(steps);
+    Sequence sequence = testing::sequenceOf(std::move(steps));
     sequence.sourceLabel = "Preset";
     sequence.source = static_cast<int>(SequenceSource::BuiltIn);
     return sequence;
