@@ -1,0 +1,325 @@
+#include "ai/LoopbackServer.h"
+#include "plugin/PluginProcessor.h"
+#include "support/TemporaryHome.h"
+#include "ui/ComponentHarness.h"
+#include "ui/SettingsPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace lumvey
+{
+namespace
+{
+
+using test::ComponentHarness;
+using test::LoopbackExchange;
+using test::LoopbackServer;
+
+const juce::String noKeyMessage = "No key yet. Use Get a key, then paste it above.";
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* variableName, const std::string& value) : name(variableName)
+    {
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() { ::unsetenv(name); }
+
+private:
+    const char* name;
+};
+
+// A processor in a fresh home folder with the settings page over it, at the page size the
+// editor gives it at its default size.
+struct SettingsPage
+{
+    explicit SettingsPage(const juce::String& providerId = "gemini")
+    {
+        processor = std::make_unique<LumveyProcessor>();
+        processor->settings.setProviderId(providerId);
+        panel = std::make_unique<SettingsPanel>(*processor);
+        processor->generation.onConnectionTested = [this](bool ok, juce::String message)
+        { panel->showConnectionResult(ok, message); };
+        harness.mount(*panel, 984, 568);
+    }
+
+    ~SettingsPage()
+    {
+        processor->generation.onConnectionTested = nullptr;
+        harness.unmount();
+        panel.reset();
+        processor.reset();
+    }
+
+    // Types a key and presses Return. The connection test it starts is taken back before the
+    // worker can see it: tests talk to no server but their own.
+    void typeKey(const juce::String& key)
+    {
+        auto& generation = processor->generation;
+        const juce::ScopedLock holdTheWorkerOff(generation.lock);
+        panel->keyEditor.setText(key, true);
+        committed = panel->commitKey();
+        queuedTest = generation.hasPendingJob ? std::optional(generation.pendingJob) : std::nullopt;
+        generation.hasPendingJob = false;
+    }
+
+    // Pumps the message loop until the connection test has answered (the Test button comes
+    // back), at most a few seconds.
+    bool waitForTestResult()
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (!panel->testButton.isEnabled() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return panel->testButton.isEnabled();
+    }
+
+    juce::Colour statusColour() const
+    {
+        return panel->statusLine.findColour(juce::Label::textColourId);
+    }
+
+    bool committed = false;
+    std::optional<GenerationController::Job> queuedTest;
+
+    testing::TemporaryHome home;
+    ComponentHarness harness;
+    std::unique_ptr<LumveyProcessor> processor;
+    std::unique_ptr<SettingsPanel> panel;
+};
+
+TEST(SettingsPanel, TestWithoutAKeyAsksForOneAndQueuesNothing)
+{
+    SettingsPage page("gemini");
+    page.panel->testButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+    EXPECT_EQ(page.panel->statusLine.getText(), noKeyMessage);
+    EXPECT_TRUE(test::sameColour(page.statusColour(), theme::palette().error));
+    EXPECT_TRUE(page.panel->testButton.isEnabled());
+    const juce::ScopedLock scoped(page.processor->generation.lock);
+    EXPECT_FALSE(page.processor->generation.hasPendingJob);
+}
+
+TEST(SettingsPanel, KeyPrefixWarnings)
+{
+    struct Case
+    {
+        juce::String provider;
+        juce::String key;
+        juce::String warning;
+    };
+    const Case cases[] = {
+        {"gemini", "xyz-123456789",
+         "Google Gemini keys start with \"AIza\" or \"AQ.\". Check you copied the whole key."},
+        {"openai", "sk-ant-api03-abcdef",
+         "That looks like an Anthropic Claude key. Switch Provider, or paste a OpenAI key."},
+        {"anthropic", "sk-or-v1-abcdef",
+         "That looks like a OpenRouter key. Switch Provider, or paste a Anthropic Claude key."},
+        {"anthropic", "sk-ant-api03-abcdef", ""},
+        {"openai", "sk-proj-abcdef", ""},
+        {"ollama_cloud", "anything-at-all", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE((c.provider + " " + c.key).toStdString());
+        SettingsPage page(c.provider);
+        page.typeKey(c.key);
+
+        // Stored and tested all the same; the field shows only the fingerprint.
+        EXPECT_EQ(page.processor->settings.apiKey(c.provider), c.key);
+        EXPECT_EQ(page.panel->keyEditor.getText(),
+                  page.processor->settings.keyFingerprint(c.provider));
+        EXPECT_EQ(page.panel->warningLine.getText(), c.warning);
+        EXPECT_TRUE(page.committed);
+        EXPECT_FALSE(page.panel->testButton.isEnabled());
+        ASSERT_TRUE(page.queuedTest.has_value());
+        EXPECT_EQ(page.queuedTest->kind, GenerationController::Job::TestConnection);
+        EXPECT_EQ(page.queuedTest->providerId, c.provider);
+        EXPECT_EQ(page.queuedTest->apiKey, c.key);
+        EXPECT_EQ(page.queuedTest->timeoutMs, 20000);
+        EXPECT_FALSE(page.processor->generation.currentStatus().contains(c.key));
+        for (const auto& text : test::allTexts(*page.panel))
+            EXPECT_FALSE(text.contains(c.key)) << text;
+
+        // Return again on the fingerprint does nothing.
+        EXPECT_FALSE(page.panel->commitKey());
+    }
+}
+
+TEST(SettingsPanel, EditingTheKeyClearsTheWarningButKeepsTheText)
+{
+    SettingsPage page("gemini");
+    page.typeKey("wrong-key-123");
+    ASSERT_TRUE(page.panel->warningLine.getText().isNotEmpty());
+
+    page.panel->keyEditor.setText("AIza", true);
+    EXPECT_EQ(page.panel->warningLine.getText(), "");
+    EXPECT_EQ(page.panel->keyEditor.getText(), "AIza");
+
+    // An edited fingerprint is never stored as a key.
+    page.panel->keyEditor.setText(page.processor->settings.keyFingerprint("gemini") + "x", true);
+    EXPECT_FALSE(page.panel->commitKey());
+    EXPECT_EQ(page.processor->settings.apiKey("gemini"), "wrong-key-123");
+}
+
+// The local Ollama provider against a server of the test: the model list, then a connection
+// test that succeeds; then the same test against a port where nothing listens.
+TEST(SettingsPanel, ConnectionTestSucceedsAndFails)
+{
+    LoopbackServer server(
+        [](LoopbackExchange& ex)
+        {
+            if (ex.request().target == "/v1/models")
+                ex.respond(200, R"({"data":[{"id":"qwen3:8b"},{"id":"llama3.2"}]})");
+            else
+                ex.respond(200, R"({"model":"llama3.2","choices":[{"index":0,"message":)"
+                                R"({"role":"assistant","content":"{\"ok\":true}"},)"
+                                R"("finish_reason":"stop"}]})");
+        });
+    ScopedVariable address("LUMVEY_OLLAMA_URL", server.url());
+    SettingsPage page("ollama");
+
+    EXPECT_EQ(page.panel->modelBox.getNumItems(), 2);
+    EXPECT_EQ(page.panel->modelBox.getText(), "llama3.2");
+    EXPECT_FALSE(page.panel->keyEditor.isEnabled());
+    EXPECT_EQ(page.panel->keyLink.getButtonText(), "Get Ollama");
+    EXPECT_EQ(page.panel->testButton.getButtonText(), "Test connection");
+
+    page.panel->testButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_EQ(page.panel->statusLine.getText(), juce::String::fromUTF8("Testing\xe2\x80\xa6"));
+    ASSERT_TRUE(page.waitForTestResult());
+    EXPECT_EQ(page.panel->statusLine.getText(),
+              "Connected. Ollama (local) answered as llama3.2.");
+    EXPECT_TRUE(test::sameColour(page.statusColour(), theme::palette().accent));
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target, "/v1/chat/completions");
+    EXPECT_NE(requests.back().body.find("\"model\":\"llama3.2\""), std::string::npos);
+
+    ScopedVariable nowhere("LUMVEY_OLLAMA_URL",
+                           "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()));
+    page.panel->testButton.triggerClick();
+    ASSERT_TRUE(page.waitForTestResult());
+    EXPECT_TRUE(page.panel->statusLine.getText().isNotEmpty());
+    EXPECT_FALSE(page.panel->statusLine.getText().startsWith("Connected"));
+    EXPECT_TRUE(test::sameColour(page.statusColour(), theme::palette().error));
+}
+
+TEST(SettingsPanel, BuiltInProviderNeedsNoKey)
+{
+    SettingsPage page("local");
+    EXPECT_FALSE(page.panel->keyEditor.isEnabled());
+    EXPECT_FALSE(page.panel->showKeyButton.isEnabled());
+    EXPECT_FALSE(page.panel->keyLink.isVisible());
+    EXPECT_EQ(page.panel->testButton.getButtonText(), "Test provider");
+    EXPECT_TRUE(page.panel->storageLine.getText().startsWith("Built-in generates"));
+
+    page.panel->testButton.triggerClick();
+    ASSERT_TRUE(page.waitForTestResult());
+    EXPECT_TRUE(page.panel->statusLine.getText().startsWith("Connected."));
+}
+
+TEST(SettingsPanel, EnvironmentKeyWinsAndIsNamed)
+{
+    ScopedVariable key("LUMVEY_GEMINI_API_KEY", "AIzaFromTheEnvironment1234");
+    SettingsPage page("gemini");
+    EXPECT_EQ(page.panel->warningLine.getText(),
+              "Using the key from LUMVEY_GEMINI_API_KEY, which overrides anything typed here.");
+    EXPECT_EQ(page.panel->noteLine.getText(), "");
+    EXPECT_EQ(page.panel->keyLink.getButtonText(), "Manage keys");
+    EXPECT_TRUE(page.panel->keyEditor.getText().endsWith("1234"));
+    EXPECT_FALSE(page.panel->keyEditor.getText().contains("FromTheEnvironment"));
+}
+
+TEST(SettingsPanel, StoredModelsOldGeminiAndUnlisted)
+{
+    testing::TemporaryHome home;
+    {
+        LumveyProcessor processor;
+        processor.settings.setProviderId("gemini");
+        processor.settings.setModel("gemini", "gemini-2.0-flash");
+        SettingsPanel panel(processor);
+        const auto fresh = ProviderRegistry::create("gemini")->defaultModel();
+        EXPECT_EQ(processor.settings.model("gemini"), fresh);
+        EXPECT_EQ(panel.modelBox.getText(), fresh);
+
+        processor.settings.setProviderId("openai");
+        processor.settings.setModel("openai", "gpt-retired");
+        panel.refreshFromSettings();
+        EXPECT_EQ(panel.modelBox.getText(), "gpt-retired  (saved)");
+        EXPECT_EQ(panel.modelBox.getSelectedId(), panel.modelBox.getNumItems());
+    }
+}
+
+TEST(SettingsPanel, ThemeAndProviderChoicesGoToTheStore)
+{
+    SettingsPage page("gemini");
+    int themeChanges = 0;
+    page.panel->onThemeChanged = [&] { ++themeChanges; };
+    page.panel->themeBox.setSelectedId(2);
+    EXPECT_EQ(page.processor->settings.theme, "light");
+    EXPECT_EQ(themeChanges, 1);
+
+    page.panel->providerBox.setSelectedId(5); // OpenAI, fifth in the registry
+    EXPECT_EQ(page.processor->settings.providerId, "openai");
+    EXPECT_EQ(page.panel->keyLink.getButtonText(), "Get a key");
+
+    page.panel->channelBox.setSelectedId(10);
+    EXPECT_EQ(page.processor->parameters.getRawParameterValue("midiChannel")->load(), 10.0f);
+}
+
+TEST(SettingsPanel, LayoutAtTheDefaultPageSize)
+{
+    SettingsPage page("gemini");
+    auto& panel = *page.panel;
+    EXPECT_EQ(panel.aboutCard, juce::Rectangle<int>(628, 16, 340, 536));
+    EXPECT_EQ(panel.mainCard, juce::Rectangle<int>(16, 16, 604, 536));
+    EXPECT_EQ(panel.providerBox.getBounds(), juce::Rectangle<int>(142, 32, 462, 28));
+    EXPECT_EQ(panel.modelBox.getBounds(), juce::Rectangle<int>(142, 68, 462, 28));
+    EXPECT_EQ(panel.keyLink.getBounds(), juce::Rectangle<int>(508, 104, 96, 28));
+    EXPECT_EQ(panel.showKeyButton.getBounds(), juce::Rectangle<int>(436, 104, 64, 28));
+    EXPECT_EQ(panel.keyEditor.getBounds(), juce::Rectangle<int>(142, 104, 286, 28));
+    // No warning; the note (two lines) and the storage line stack under the key row.
+    EXPECT_EQ(panel.warningLine.getHeight(), 0);
+    EXPECT_EQ(panel.noteLine.getBounds().getY(), 138);
+    EXPECT_EQ(panel.noteLine.getX(), 142);
+    EXPECT_EQ(panel.storageLine.getY(), panel.noteLine.getBottom());
+    EXPECT_EQ(panel.testButton.getBounds(),
+              juce::Rectangle<int>(142, panel.storageLine.getBottom() + 8, 140, 36));
+    EXPECT_EQ(panel.statusLine.getBounds(),
+              juce::Rectangle<int>(290, panel.testButton.getY(), 314, 36));
+    EXPECT_EQ(panel.channelBox.getBounds(),
+              juce::Rectangle<int>(142, panel.testButton.getBottom() + 32, 96, 28));
+    EXPECT_EQ(panel.themeBox.getBounds(),
+              juce::Rectangle<int>(142, panel.channelBox.getBottom() + 8, 220, 28));
+
+    // Narrow pages: 272..639 wide give a 240 px about card; below 322 px of main card the
+    // fields are 180 wide.
+    page.harness.mount(panel, 600, 568);
+    EXPECT_EQ(panel.aboutCard.getWidth(), 240);
+    EXPECT_EQ(panel.mainCard.getWidth(), 320);
+    EXPECT_EQ(panel.providerBox.getWidth(), 180);
+}
+
+TEST(SettingsPanel, Screenshots)
+{
+    SettingsPage page("gemini");
+    page.typeKey("sk-ant-api03-abcdef");
+    const auto dark = page.harness.snapshot();
+    page.harness.switchTheme(theme::Mode::Light);
+    const auto light = page.harness.snapshot();
+    test::writeScreenshot(test::sideBySide({dark, light}, juce::Colours::grey, 8),
+                          "settings-panel");
+    EXPECT_TRUE(test::sameColour(test::pixelAt(dark, 4, 300), theme::darkPalette().panel));
+    EXPECT_TRUE(test::sameColour(test::pixelAt(light, 4, 300), theme::lightPalette().panel));
+}
+
+} // namespace
+} // namespace lumvey

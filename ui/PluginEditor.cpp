@@ -1,0 +1,263 @@
+#include "ui/PluginEditor.h"
+
+#include "plugin/BuildVariant.h"
+#include "plugin/PluginProcessor.h"
+#include "ui/EditorLayout.h"
+#include "ui/Logos.h"
+#include "ui/Theme.h"
+
+#include <algorithm>
+
+namespace lumvey
+{
+namespace
+{
+
+constexpr int defaultWidth = 1000;
+constexpr int defaultHeight = 720;
+constexpr int minWidth = 880;
+constexpr int minHeight = 720;
+constexpr int maxWidth = 1800;
+constexpr int maxHeight = 1400;
+constexpr int displayTimerMs = 41;
+
+juce::String routingHintText()
+{
+    return juce::String::fromUTF8(
+        "VST3 only \xe2\x80\x94 Live AU has no MIDI out. On the synth track: MIDI From this "
+        "track, then Lumvey MIDI (not Post FX), Monitor In. Press play in Live.");
+}
+
+theme::Mode storedThemeMode(const LumveySettings& settings)
+{
+    return settings.theme.trim().equalsIgnoreCase("light") ? theme::Mode::Light
+                                                           : theme::Mode::Dark;
+}
+
+} // namespace
+
+LumveyEditor::LumveyEditor(LumveyProcessor& owner)
+    : juce::AudioProcessorEditor(owner), processor(owner), settingsPanel(owner)
+{
+    const bool midiOnly = isMidiOnlyBuild();
+    setLookAndFeel(&lookAndFeel);
+
+    homeButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    homeButton.setTooltip("Back to Compose");
+    homeButton.setWantsKeyboardFocus(false);
+    homeButton.onClick = [this] { selectTab(Page::Compose); };
+    addAndMakeVisible(homeButton);
+
+    for (const auto* name : {"Compose", "Settings"})
+    {
+        auto* tab = pageTabs.add(new juce::TextButton(name));
+        const auto index = pageTabs.size() - 1;
+        tab->setClickingTogglesState(true);
+        tab->setRadioGroupId(1);
+        tab->setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+        tab->setColour(juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+        tab->setColour(juce::TextButton::textColourOnId, theme::palette().accent);
+        tab->setColour(juce::TextButton::textColourOffId, theme::palette().textSecondary);
+        tab->onClick = [this, index] { showPage(static_cast<Page>(index)); };
+        addAndMakeVisible(tab);
+    }
+    pageTabs[0]->setToggleState(true, juce::dontSendNotification);
+
+    addChildComponent(settingsPanel);
+
+    const auto headerFont = theme::fonts::sansSerif(9.5f, true, 0.13f);
+    statusLabel.setFont(headerFont);
+    statusLabel.setColour(juce::Label::textColourId, theme::palette().textSecondary);
+    statusLabel.setJustificationType(juce::Justification::centredRight);
+    addAndMakeVisible(statusLabel);
+    if (midiOnly)
+    {
+        routingHintLabel.setFont(headerFont);
+        routingHintLabel.setColour(juce::Label::textColourId, theme::palette().accentAmber);
+        routingHintLabel.setJustificationType(juce::Justification::centredLeft);
+        routingHintLabel.setText(routingHintText(), juce::dontSendNotification);
+        addAndMakeVisible(routingHintLabel);
+    }
+
+    processor.onSequenceChanged = [this] { sequenceChanged(); };
+    processor.onStatusChanged = [this] { showStatus(); };
+    processor.generation.onConnectionTested = [this](bool ok, juce::String message)
+    { connectionTested(ok, message); };
+    settingsPanel.onThemeChanged = [this] { applyTheme(); };
+
+    sequenceChanged();
+    statusLabel.setText(processor.statusText, juce::dontSendNotification);
+    refreshGenerationUi();
+    refreshKeyPrompt();
+
+    sendLookAndFeelChange();
+
+    setResizable(true, true);
+    setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+    setSize(defaultWidth, defaultHeight);
+    setWantsKeyboardFocus(true);
+    startTimer(displayTimerMs);
+}
+
+LumveyEditor::~LumveyEditor()
+{
+    processor.onSequenceChanged = nullptr;
+    processor.onStatusChanged = nullptr;
+    processor.generation.onConnectionTested = nullptr;
+    setLookAndFeel(nullptr);
+}
+
+void LumveyEditor::selectTab(Page tab)
+{
+    pageTabs[static_cast<int>(tab)]->setToggleState(true, juce::dontSendNotification);
+    showPage(tab);
+}
+
+void LumveyEditor::showPage(Page newPage)
+{
+    page = newPage;
+    const bool compose = page == Page::Compose;
+    settingsPanel.setVisible(!compose);
+
+    if (compose)
+        refreshKeyPrompt();
+    else
+        settingsPanel.refreshFromSettings();
+
+    resized();
+    repaint();
+}
+
+void LumveyEditor::resized()
+{
+    const auto layout = layOutEditor(getWidth(), getHeight(), isMidiOnlyBuild());
+    homeButton.setBounds(layout.homeButton);
+    for (int i = 0; i < pageTabs.size(); ++i)
+        pageTabs[i]->setBounds(layout.tabs[(size_t)i]);
+    statusLabel.setBounds(layout.statusLine);
+    if (isMidiOnlyBuild())
+        routingHintLabel.setBounds(layout.routingHint);
+
+    if (page == Page::Settings)
+    {
+        settingsPanel.setBounds(layout.settingsPanel);
+        return;
+    }
+}
+
+void LumveyEditor::paint(juce::Graphics& g)
+{
+    const auto& palette = theme::palette();
+    g.fillAll(palette.background);
+
+    const int h = std::min(44, getHeight());
+    const auto image = logos::appLogo();
+    if (image.isValid())
+    {
+        const auto scale = std::min({32.0f / (float)image.getWidth(),
+                                     32.0f / (float)image.getHeight(), 1.0f});
+        const juce::Rectangle<float> square(16.0f, (float)((h - 32) / 2), 32.0f, 32.0f);
+        const auto size = juce::Rectangle<float>((float)image.getWidth() * scale,
+                                                 (float)image.getHeight() * scale)
+                              .withCentre(square.getCentre());
+        g.drawImage(image, size, juce::RectanglePlacement::stretchToFit);
+    }
+
+    g.setColour(palette.text);
+    g.setFont(theme::fonts::sansSerif(17.0f, true, 0.22f));
+    const bool midiOnly = isMidiOnlyBuild();
+    g.drawText(midiOnly ? "LUMVEY MIDI" : "LUMVEY", juce::Rectangle<int>(56, 0, midiOnly ? 210 : 130, h),
+               juce::Justification::centredLeft, false);
+
+    g.setColour(palette.divider);
+    g.fillRect(0, h - 1, getWidth(), 1);
+
+    g.setColour(palette.accent);
+    for (auto* tab : pageTabs)
+        if (tab->getToggleState())
+            g.fillRect(tab->getX() + 8, h - 2, std::max(tab->getWidth() - 16, 0), 2);
+}
+
+void LumveyEditor::lookAndFeelChanged()
+{
+    const auto& palette = theme::palette();
+    for (auto* tab : pageTabs)
+    {
+        tab->setColour(juce::TextButton::textColourOnId, palette.accent);
+        tab->setColour(juce::TextButton::textColourOffId, palette.textSecondary);
+    }
+    statusLabel.setColour(juce::Label::textColourId, palette.textSecondary);
+    if (isMidiOnlyBuild())
+        routingHintLabel.setColour(juce::Label::textColourId, palette.accentAmber);
+}
+
+void LumveyEditor::parentHierarchyChanged()
+{
+    takeFocusFromWrapper();
+}
+
+void LumveyEditor::visibilityChanged()
+{
+    takeFocusFromWrapper();
+}
+
+void LumveyEditor::takeFocusFromWrapper()
+{
+    // The standalone window's "Options" button comes first in its focus order and would take
+    // the focus when the window is activated; the editor wants it, so Space works at once.
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child))
+                if (button->getButtonText() == "Options")
+                    button->setWantsKeyboardFocus(false);
+
+    if (isShowing() && !hasKeyboardFocus(true))
+        grabKeyboardFocus();
+}
+
+void LumveyEditor::sequenceChanged()
+{
+    shownSequence = processor.currentSequence();
+}
+
+void LumveyEditor::refreshEditBar() {}
+
+void LumveyEditor::showStatus()
+{
+    statusLabel.setText(processor.statusText, juce::dontSendNotification);
+    refreshGenerationUi();
+}
+
+void LumveyEditor::connectionTested(bool ok, const juce::String& message)
+{
+    settingsPanel.showConnectionResult(ok, message);
+}
+
+void LumveyEditor::applyTheme()
+{
+    theme::setMode(storedThemeMode(processor.settings));
+    lookAndFeel.applyPalette();
+    sendLookAndFeelChange();
+    repaint();
+}
+
+void LumveyEditor::refreshKeyPrompt() {}
+
+void LumveyEditor::refreshGenerationUi() {}
+
+bool LumveyEditor::keyPressed(const juce::KeyPress&)
+{
+    return false;
+}
+
+void LumveyEditor::timerCallback()
+{
+    // The first tick after the window appeared: the host or wrapper may have moved the focus.
+    if (isShowing() && !focusSettled)
+    {
+        focusSettled = true;
+        takeFocusFromWrapper();
+    }
+}
+
+} // namespace lumvey

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/Sequence.h"
+#include "ui/LumveyLookAndFeel.h"
+#include "ui/SettingsPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace lumvey
+{
+
+class LumveyProcessor;
+
+// The plug-in's editor and the whole content of both apps' windows: a header (logo and wordmark,
+// which together act as the home button, the Compose and Settings tabs, the status line), the
+// compose page with every bar, the timeline and the keyboard, and the settings page. It builds
+// and lays out the components, wires their callbacks to its handlers, and changes the running
+// state only through the processor, its generation controller and the settings store.
+// Message thread only.
+class LumveyEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    enum class Page
+    {
+        Compose = 0,
+        Settings = 1,
+    };
+
+    explicit LumveyEditor(LumveyProcessor& processor);
+    ~LumveyEditor() override;
+
+    void lookAndFeelChanged() override;
+    void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
+
+    void showPage(Page newPage);
+
+    // Views and processor callbacks.
+    void sequenceChanged();
+    void refreshEditBar();
+    void showStatus();
+    void connectionTested(bool ok, const juce::String& message);
+    void applyTheme();
+
+    // Generation state shown on the prompt bar and the overlay.
+    void refreshKeyPrompt();
+    void refreshGenerationUi();
+
+    LumveyProcessor& processor;
+    LumveyLookAndFeel lookAndFeel;
+    juce::OwnedArray<juce::TextButton> pageTabs;
+    juce::TextButton homeButton;
+    Page page = Page::Compose;
+    bool awaitingResult = false;
+    SettingsPanel settingsPanel;
+    juce::Label statusLabel;
+    juce::Label routingHintLabel; // MIDI-only build only
+    juce::TooltipWindow tooltipWindow{this, 600};
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::vector<int> soundingNotes;
+    int lastNonBassVoice = 0;
+    std::shared_ptr<const Sequence> shownSequence;
+
+private:
+    void timerCallback() override;
+    void selectTab(Page tab);
+    // In the standalone window the wrapper's Options button would take the keyboard focus first.
+    void takeFocusFromWrapper();
+
+    bool focusSettled = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LumveyEditor)
+};
+
+} // namespace lumvey

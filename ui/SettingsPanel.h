@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace lumvey
+{
+
+class LumveyProcessor;
+
+// The editor's second page: the model provider and its model, the API key with its check and a
+// connection test, the theme, the MIDI output channel and the about block.
+//
+// The page keeps no settings of its own: every refresh reads the settings store, and every
+// choice goes straight back into it (the store writes the file). A stored key is never shown:
+// the key field holds its fingerprint, so even Show reveals only the last four characters.
+// Connection tests run on the generation worker; the editor shows their result here through
+// showConnectionResult. Message thread only.
+class SettingsPanel : public juce::Component
+{
+public:
+    explicit SettingsPanel(LumveyProcessor& processor);
+    ~SettingsPanel() override;
+
+    void lookAndFeelChanged() override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Reloads every control from the settings store and the provider registry, then lays out.
+    void refreshFromSettings();
+    // Stores the key typed in the key field; true only when it stored one (and so started a test).
+    bool commitKey();
+    // Shows the missing-key message, or queues a connection test on the generation worker.
+    void startConnectionTest();
+    // A test result from the generation worker: enables Test again, shows the message in the
+    // accent colour on success, the error colour on failure.
+    void showConnectionResult(bool ok, const juce::String& message);
+
+    // The version block's text: version, build date and time, then the build stamp.
+    static juce::String versionText();
+
+    std::function<void()> onThemeChanged;
+
+    juce::Rectangle<int> mainCard;
+    juce::Rectangle<int> aboutCard;
+
+    LumveyProcessor& processor;
+
+    juce::ImageComponent logo;
+    juce::Label titleLabel;
+    juce::HyperlinkButton makerLink;
+    juce::Label providerLabel, modelLabel, keyLabel, channelLabel, themeLabel;
+    juce::ComboBox providerBox;
+    juce::ComboBox modelBox;
+    juce::TextEditor keyEditor;
+    juce::TextButton showKeyButton;
+    juce::HyperlinkButton keyLink;
+    juce::Label noteLine;
+    juce::String keyWarning;
+    juce::TextButton testButton;
+    juce::Label statusLine;
+    juce::ComboBox themeBox;
+    juce::ComboBox channelBox;
+    juce::Label storageLine;
+    juce::Label warningLine;
+    juce::Label versionLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> channelAttachment;
+    bool keyShown = false;
+
+private:
+    juce::String currentProviderId() const;
+    // The model of the selected model item (the stored one for the "(saved)" item); may be empty.
+    juce::String chosenModel() const;
+    juce::String prefixWarning(const juce::String& key) const;
+    void refreshWarningLine();
+    void styleControls();
+
+    juce::StringArray listedModels; // the models behind the model items 1..n
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsPanel)
+};
+
+} // namespace lumvey
