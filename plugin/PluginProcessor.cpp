@@ -128,8 +128,10 @@ bool LumveyProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* LumveyProcessor::createEditor()
 {
+    if (editorFactory == nullptr)
+        return nullptr;
     editorCreated = true;
-    return new juce::GenericAudioProcessorEditor(*this);
+    return editorFactory(*this);
 }
 
 // --- Parameters ------------------------------------------------------------------------------

@@ -53,7 +53,9 @@ public:
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    // The editor lives in the interface layer above: the program installs its factory (the apps
+    // do in createPluginFilter). Without one the processor runs headless, without an editor.
+    bool hasEditor() const override { return editorFactory != nullptr; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
@@ -118,6 +120,7 @@ public:
     // and the progression and its history go before the player that may still hold one.
 
     bool editorCreated = false; // the standalone wrapper's state restore waits for the editor
+    std::function<juce::AudioProcessorEditor*(LumveyProcessor&)> editorFactory;
     std::function<void()> onSequenceChanged;
     std::function<void()> onStatusChanged;
 

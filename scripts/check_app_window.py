@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""Starts a Lumvey app on a private X server and checks that it opens its window and quits cleanly.
+"""Starts a Lumvey app on a private X server and checks that it opens its editor and quits cleanly.
 
     check_app_window.py <app executable> <window title> <screenshot.png>
 
 The app runs with HOME in a fresh temporary folder and without any audio device or sound server.
-The check waits for the app's top-level window, saves a screenshot of it, checks its title, size
-and that something was painted, then asks it to close the way a desktop does (a WM_DELETE_WINDOW
-client message) and expects the process to exit with status 0.
+The check waits for the app's top-level window and for the editor's first painted frame (the
+wordmark in the header), and reports the start-up time from process start to that frame. It saves
+a screenshot, checks the title, the editor's default size of 1000 x 720 below the window's title
+bar, and that the header and the empty timeline's text are painted. Then it asks the window to
+close the way a desktop does (a WM_DELETE_WINDOW client message) and expects the process to exit
+with status 0 within 3 s.
 
 A bare X server has no window manager, and JUCE only uses window-manager atoms that already exist
 when it starts, so the atoms are created here first (and the server is told not to reset, which
@@ -35,7 +38,12 @@ WINDOW_MANAGER_ATOMS = [
 ]
 
 WINDOW_TIMEOUT_S = 90
-EXIT_TIMEOUT_S = 30
+EXIT_TIMEOUT_S = 3
+EDITOR_WIDTH, EDITOR_HEIGHT = 1000, 720
+# Editor areas (x, y, width, height): the wordmark box of the header and the middle of the empty
+# timeline, where its text is centred.
+WORDMARK_BOX = (56, 8, 120, 28)
+TIMELINE_TEXT_BOX = (208, 380, 584, 60)
 
 
 def fail(message):
@@ -122,6 +130,25 @@ def screenshot(dpy, window, path):
     return width, height, len(colours)
 
 
+def ink_pixels(dpy, window, top, box):
+    """How many pixels of an editor area differ clearly from the area's most common colour."""
+    x, y, width, height = box
+    image = window.get_image(x, top + y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    stride = len(data) // height
+    pixels = [struct.unpack_from("<I", data, row * stride + column * 4)[0] & 0xFFFFFF
+              for row in range(height) for column in range(width)]
+    counts = {}
+    for pixel in pixels:
+        counts[pixel] = counts.get(pixel, 0) + 1
+    background = max(counts, key=counts.get)
+
+    def far(pixel):
+        return sum(abs(((pixel >> s) & 0xFF) - ((background >> s) & 0xFF)) for s in (0, 8, 16)) > 120
+
+    return sum(1 for pixel in pixels if far(pixel))
+
+
 def close_window(dpy, window):
     protocols = dpy.intern_atom("WM_PROTOCOLS")
     delete = dpy.intern_atom("WM_DELETE_WINDOW")
@@ -146,19 +173,33 @@ def main():
 
         environment = dict(os.environ, DISPLAY=display_name, HOME=home, TMPDIR=home,
                            JACK_NO_START_SERVER="1")
+        started = time.monotonic()
         app_process = subprocess.Popen([app], env=environment)
 
-        deadline = time.monotonic() + WINDOW_TIMEOUT_S
-        window = None
-        while window is None:
+        # The window, then the editor's first frame: the wordmark painted in the header. The
+        # editor fills the window below the title bar, so its top is the height left over.
+        deadline = started + WINDOW_TIMEOUT_S
+        window, first_frame, top = None, None, 0
+        while first_frame is None:
             if app_process.poll() is not None:
-                fail("the app exited with status %d before opening its window"
+                fail("the app exited with status %d before showing its editor"
                      % app_process.returncode)
             if time.monotonic() > deadline:
-                fail("no window appeared within %d s" % WINDOW_TIMEOUT_S)
-            time.sleep(0.2)
-            window = find_app_window(dpy, app_process.pid)
-        time.sleep(1.0)  # let the first paint land before the picture is taken
+                fail("no painted editor within %d s" % WINDOW_TIMEOUT_S)
+            if window is None:
+                window = find_app_window(dpy, app_process.pid)
+            if window is not None:
+                try:
+                    geometry = window.get_geometry()
+                    top = geometry.height - EDITOR_HEIGHT
+                    if top >= 0 and ink_pixels(dpy, window, top, WORDMARK_BOX) > 20:
+                        first_frame = time.monotonic()
+                except Exception:  # the window is being mapped or resized
+                    pass
+            time.sleep(0.005)
+        print("start-up: %.0f ms from process start to the first painted frame"
+              % ((first_frame - started) * 1000.0))
+        time.sleep(0.5)  # let the rest of the first paint land before the picture is taken
 
         width, height, colours = screenshot(dpy, window, screenshot_path)
         shown_title = window_title(dpy, window)
@@ -166,19 +207,27 @@ def main():
               % (shown_title, width, height, colours, screenshot_path))
         if shown_title != title:
             fail("the window is titled %r, expected %r" % (shown_title, title))
-        if width < 300 or height < 200:
-            fail("the window is only %dx%d" % (width, height))
+        if width != EDITOR_WIDTH or height - top != EDITOR_HEIGHT or top > 60:
+            fail("the window is %dx%d, expected the %dx%d editor under a title bar"
+                 % (width, height, EDITOR_WIDTH, EDITOR_HEIGHT))
         if colours < 3:
             fail("the window shows %d colours: nothing was painted" % colours)
+        header_ink = ink_pixels(dpy, window, top, WORDMARK_BOX)
+        timeline_ink = ink_pixels(dpy, window, top, TIMELINE_TEXT_BOX)
+        if header_ink < 20:
+            fail("the header's wordmark is not painted")
+        if timeline_ink < 20:
+            fail("the empty timeline's text is not painted")
 
         close_window(dpy, window)
+        closed = time.monotonic()
         try:
             status = app_process.wait(timeout=EXIT_TIMEOUT_S)
         except subprocess.TimeoutExpired:
             fail("the app did not quit within %d s of the close request" % EXIT_TIMEOUT_S)
         if status != 0:
             fail("the app exited with status %d" % status)
-        print("closed cleanly")
+        print("closed cleanly in %.0f ms" % ((time.monotonic() - closed) * 1000.0))
     finally:
         if app_process is not None and app_process.poll() is None:
             app_process.kill()

@@ -36,6 +36,12 @@ theme::Mode storedThemeMode(const LumveySettings& settings)
 
 } // namespace
 
+juce::AudioProcessorEditor* createLumveyEditor(LumveyProcessor& processor)
+{
+    theme::setMode(storedThemeMode(processor.settings));
+    return new LumveyEditor(processor);
+}
+
 LumveyEditor::LumveyEditor(LumveyProcessor& owner)
     : juce::AudioProcessorEditor(owner), processor(owner), settingsPanel(owner)
 {
@@ -62,6 +68,9 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
         addAndMakeVisible(tab);
     }
     pageTabs[0]->setToggleState(true, juce::dontSendNotification);
+
+    keyboardPanel.onKeyClicked = [this](int note) { keyboardKeyClicked(note); };
+    addAndMakeVisible(keyboardPanel);
 
     addChildComponent(settingsPanel);
 
@@ -117,6 +126,7 @@ void LumveyEditor::showPage(Page newPage)
 {
     page = newPage;
     const bool compose = page == Page::Compose;
+    keyboardPanel.setVisible(compose);
     settingsPanel.setVisible(!compose);
 
     if (compose)
@@ -143,6 +153,7 @@ void LumveyEditor::resized()
         settingsPanel.setBounds(layout.settingsPanel);
         return;
     }
+    keyboardPanel.setBounds(layout.keyboard);
 }
 
 void LumveyEditor::paint(juce::Graphics& g)
@@ -220,7 +231,6 @@ void LumveyEditor::sequenceChanged()
     shownSequence = processor.currentSequence();
 }
 
-void LumveyEditor::refreshEditBar() {}
 
 void LumveyEditor::showStatus()
 {
@@ -241,14 +251,6 @@ void LumveyEditor::applyTheme()
     repaint();
 }
 
-void LumveyEditor::refreshKeyPrompt() {}
-
-void LumveyEditor::refreshGenerationUi() {}
-
-bool LumveyEditor::keyPressed(const juce::KeyPress&)
-{
-    return false;
-}
 
 void LumveyEditor::timerCallback()
 {

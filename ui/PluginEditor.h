@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Sequence.h"
+#include "ui/KeyboardPanel.h"
 #include "ui/LumveyLookAndFeel.h"
 #include "ui/SettingsPanel.h"
 
@@ -53,12 +54,16 @@ public:
     void refreshKeyPrompt();
     void refreshGenerationUi();
 
+    // Component handlers (EditorHandlers.cpp).
+    void keyboardKeyClicked(int note);
+
     LumveyProcessor& processor;
     LumveyLookAndFeel lookAndFeel;
     juce::OwnedArray<juce::TextButton> pageTabs;
     juce::TextButton homeButton;
     Page page = Page::Compose;
     bool awaitingResult = false;
+    KeyboardPanel keyboardPanel;
     SettingsPanel settingsPanel;
     juce::Label statusLabel;
     juce::Label routingHintLabel; // MIDI-only build only
@@ -78,5 +83,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LumveyEditor)
 };
+
+// The processor's editor factory: sets the theme from the settings store ("light", trimmed and
+// in any case, selects the light theme), then makes the editor, owned by the caller.
+juce::AudioProcessorEditor* createLumveyEditor(LumveyProcessor& processor);
 
 } // namespace lumvey

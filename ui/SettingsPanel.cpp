@@ -275,8 +275,7 @@ void SettingsPanel::refreshFromSettings()
     }
     else
     {
-        keyEditor.setText({}, false);
-        keyEditor.clearUndoHistory();
+        keyEditor.setText({}, false); // also clears its undo history
     }
 
     themeBox.setSelectedId(settings.theme == "light" ? 2 : 1, juce::dontSendNotification);

@@ -85,6 +85,8 @@ TEST_F(ProcessorLifecycleTest, TheStandaloneWrapperGetsHostFollowingSwitchedOff)
 TEST_F(ProcessorLifecycleTest, TheEditorWindowOpensAndMarksTheEditorCreated)
 {
     LumveyProcessor processor;
+    EXPECT_FALSE(processor.hasEditor()); // headless until a program installs its editor
+    processor.editorFactory = [](LumveyProcessor& p) { return new juce::GenericAudioProcessorEditor(p); };
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(processor.editorCreated);
