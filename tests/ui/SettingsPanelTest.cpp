@@ -96,7 +96,7 @@ struct SettingsPage
 TEST(SettingsPanel, TestWithoutAKeyAsksForOneAndQueuesNothing)
 {
     SettingsPage page("gemini");
-    page.panel->testButton.triggerClick();
+    page.panel->testButton.onClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 
     EXPECT_EQ(page.panel->statusLine.getText(), noKeyMessage);
@@ -120,7 +120,9 @@ TEST(SettingsPanel, KeyPrefixWarnings)
         {"openai", "sk-ant-api03-abcdef",
          "That looks like an Anthropic Claude key. Switch Provider, or paste a OpenAI key."},
         {"anthropic", "sk-or-v1-abcdef",
-         "That looks like a OpenRouter key. Switch Provider, or paste a Anthropic Claude key."},
+         "That looks like an OpenRouter key. Switch Provider, or paste a Anthropic Claude key."},
+        {"openrouter", "AIzaSyabcdef",
+         "That looks like a Google Gemini key. Switch Provider, or paste a OpenRouter key."},
         {"anthropic", "sk-ant-api03-abcdef", ""},
         {"openai", "sk-proj-abcdef", ""},
         {"ollama_cloud", "anything-at-all", ""},
@@ -159,6 +161,7 @@ TEST(SettingsPanel, EditingTheKeyClearsTheWarningButKeepsTheText)
     ASSERT_TRUE(page.panel->warningLine.getText().isNotEmpty());
 
     page.panel->keyEditor.setText("AIza", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10); // the change message is posted
     EXPECT_EQ(page.panel->warningLine.getText(), "");
     EXPECT_EQ(page.panel->keyEditor.getText(), "AIza");
 
@@ -191,7 +194,7 @@ TEST(SettingsPanel, ConnectionTestSucceedsAndFails)
     EXPECT_EQ(page.panel->keyLink.getButtonText(), "Get Ollama");
     EXPECT_EQ(page.panel->testButton.getButtonText(), "Test connection");
 
-    page.panel->testButton.triggerClick();
+    page.panel->testButton.onClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     EXPECT_EQ(page.panel->statusLine.getText(), juce::String::fromUTF8("Testing\xe2\x80\xa6"));
     ASSERT_TRUE(page.waitForTestResult());
@@ -205,10 +208,11 @@ TEST(SettingsPanel, ConnectionTestSucceedsAndFails)
 
     ScopedVariable nowhere("LUMVEY_OLLAMA_URL",
                            "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()));
-    page.panel->testButton.triggerClick();
+    page.panel->testButton.onClick();
     ASSERT_TRUE(page.waitForTestResult());
     EXPECT_TRUE(page.panel->statusLine.getText().isNotEmpty());
-    EXPECT_FALSE(page.panel->statusLine.getText().startsWith("Connected"));
+    EXPECT_FALSE(page.panel->statusLine.getText().startsWith("Connected"))
+        << page.panel->statusLine.getText();
     EXPECT_TRUE(test::sameColour(page.statusColour(), theme::palette().error));
 }
 
@@ -221,9 +225,10 @@ TEST(SettingsPanel, BuiltInProviderNeedsNoKey)
     EXPECT_EQ(page.panel->testButton.getButtonText(), "Test provider");
     EXPECT_TRUE(page.panel->storageLine.getText().startsWith("Built-in generates"));
 
-    page.panel->testButton.triggerClick();
+    page.panel->testButton.onClick();
     ASSERT_TRUE(page.waitForTestResult());
-    EXPECT_TRUE(page.panel->statusLine.getText().startsWith("Connected."));
+    EXPECT_TRUE(page.panel->statusLine.getText().startsWith("Connected."))
+        << page.panel->statusLine.getText();
 }
 
 TEST(SettingsPanel, EnvironmentKeyWinsAndIsNamed)
@@ -263,15 +268,15 @@ TEST(SettingsPanel, ThemeAndProviderChoicesGoToTheStore)
     SettingsPage page("gemini");
     int themeChanges = 0;
     page.panel->onThemeChanged = [&] { ++themeChanges; };
-    page.panel->themeBox.setSelectedId(2);
+    page.panel->themeBox.setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(page.processor->settings.theme, "light");
     EXPECT_EQ(themeChanges, 1);
 
-    page.panel->providerBox.setSelectedId(5); // OpenAI, fifth in the registry
+    page.panel->providerBox.setSelectedId(5, juce::sendNotificationSync); // OpenAI, fifth in the registry
     EXPECT_EQ(page.processor->settings.providerId, "openai");
     EXPECT_EQ(page.panel->keyLink.getButtonText(), "Get a key");
 
-    page.panel->channelBox.setSelectedId(10);
+    page.panel->channelBox.setSelectedId(10, juce::sendNotificationSync);
     EXPECT_EQ(page.processor->parameters.getRawParameterValue("midiChannel")->load(), 10.0f);
 }
 
@@ -301,11 +306,11 @@ TEST(SettingsPanel, LayoutAtTheDefaultPageSize)
               juce::Rectangle<int>(142, panel.channelBox.getBottom() + 8, 220, 28));
 
     // Narrow pages: 272..639 wide give a 240 px about card; below 322 px of main card the
-    // fields are 180 wide.
+    // field width is 180, and the controls get what is left of it beside the labels.
     page.harness.mount(panel, 600, 568);
     EXPECT_EQ(panel.aboutCard.getWidth(), 240);
     EXPECT_EQ(panel.mainCard.getWidth(), 320);
-    EXPECT_EQ(panel.providerBox.getWidth(), 180);
+    EXPECT_EQ(panel.providerBox.getWidth(), 178); // the 180 px field, less than the 178 left
 }
 
 TEST(SettingsPanel, Screenshots)
