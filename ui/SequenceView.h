@@ -141,15 +141,15 @@ public:
     void resized() override;
 
 protected:
-    // Starts the external drag of one file; a seam so that tests can see the request where no
-    // drag can start.
+    // Where the view hands over to the desktop: the external drag of one file, and the step menu
+    // shown at the mouse. Seams, so that tests can see the requests without a window manager.
     virtual void startFileDrag(const juce::File& file);
+    virtual void showStepMenu(int index);
 
 private:
     bool hasSteps() const;
     void zoomTo(int level, double anchorX);
     void updateZoomButtons();
-    void showStepMenu(int index);
     void dragStep(const juce::MouseEvent& event);
     std::optional<StepAction> actionAt(const SelectionControls& controls,
                                        juce::Point<int> point) const;
@@ -158,14 +158,16 @@ private:
     // Where the pointer was at the last mouse event over the view; none once it left.
     std::optional<juce::Point<int>> pointer;
 
-    // Painting.
-    void paintBlock(juce::Graphics& g, int index, bool preferFlats, const std::vector<int>& scale);
-    void paintChordText(juce::Graphics& g, const Step& step, int index, juce::Rectangle<float> r,
-                        bool sounding, bool preferFlats, juce::Colour base);
-    void paintDragFeedback(juce::Graphics& g);
-    void drawEditButton(juce::Graphics& g, juce::Rectangle<float> e) const;
-    void drawActionButton(juce::Graphics& g, StepAction action, juce::Rectangle<float> r,
-                          bool enabled) const;
+    // Painting: what one pass works out once (fonts, spelling, the key's scale).
+    struct PaintContext;
+    void paintBlock(juce::Graphics& g, const PaintContext& context, int index);
+    void paintChordText(juce::Graphics& g, const PaintContext& context, const Step& step, int index,
+                        juce::Rectangle<float> r, bool sounding, juce::Colour base);
+    void paintDragFeedback(juce::Graphics& g, const PaintContext& context);
+    void drawEditButton(juce::Graphics& g, const PaintContext& context,
+                        juce::Rectangle<float> e) const;
+    void drawActionButton(juce::Graphics& g, const PaintContext& context, StepAction action,
+                          juce::Rectangle<float> r, bool enabled) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SequenceView)
 };

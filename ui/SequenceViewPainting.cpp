@@ -16,11 +16,6 @@ namespace
 constexpr float axisLeft = 16.0f;
 constexpr float blockTop = 40.0f;
 
-juce::Font smallBoldFont()
-{
-    return theme::fonts::sansSerif(9.5f, true, 0.13f);
-}
-
 juce::Rectangle<float> insetHalf(juce::Rectangle<float> r)
 {
     return {r.getX() + 0.5f, r.getY() + 0.5f, std::max(r.getWidth() - 1.0f, 0.0f),
@@ -60,6 +55,21 @@ juce::String noteNames(const std::vector<int>& notes, bool preferFlats)
 }
 } // namespace
 
+struct SequenceView::PaintContext
+{
+    explicit PaintContext(const Sequence& sequence)
+        : preferFlats(keyPrefersFlats(sequence.key)), scale(scalePitchClasses(sequence.key))
+    {
+    }
+
+    bool preferFlats;
+    std::vector<int> scale;
+    juce::Font label = theme::fonts::sansSerif(9.5f, true, 0.13f);
+    juce::Font numeral = theme::fonts::sansSerif(10.5f, true, 0.1f);
+    juce::Font symbol = theme::fonts::sansSerif(14.0f, true, 0.01f);
+    juce::Font button = theme::fonts::sansSerif(10.5f, true, 0.11f);
+};
+
 void SequenceView::paint(juce::Graphics& g)
 {
     const Palette& palette = theme::palette();
@@ -82,9 +92,10 @@ void SequenceView::paint(juce::Graphics& g)
     const float blockH = static_cast<float>(std::max(getHeight() - 48, 0));
     const float ppb = pixelsPerBeat();
 
+    const PaintContext context(seq);
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(16, 8, cw, 64 + static_cast<int>(blockH));
-    g.setFont(smallBoldFont());
+    g.setFont(context.label);
 
     // Ruler and grid, one line per snap unit, bar lines brighter and numbered.
     const double unit = snapUnit();
@@ -111,10 +122,8 @@ void SequenceView::paint(juce::Graphics& g)
         }
     }
 
-    const bool preferFlats = keyPrefersFlats(seq.key);
-    const std::vector<int> scale = scalePitchClasses(seq.key);
     for (int i = 0; i < static_cast<int>(seq.steps.size()); ++i)
-        paintBlock(g, i, preferFlats, scale);
+        paintBlock(g, context, i);
 
     // The selected step's floating panel, over the blocks.
     const auto controls = selectionControlsFor(selectedIndex);
@@ -125,12 +134,12 @@ void SequenceView::paint(juce::Graphics& g)
         g.setColour(palette.accentBlue);
         g.drawRoundedRectangle(insetHalf(controls.panel), 8.0f, 1.4f);
         if (!controls.editButton.isEmpty())
-            drawEditButton(g, controls.editButton);
+            drawEditButton(g, context, controls.editButton);
         for (const auto& [action, bounds] : controls.actions)
-            drawActionButton(g, action, bounds, isActionEnabled(action, selectedIndex));
+            drawActionButton(g, context, action, bounds, isActionEnabled(action, selectedIndex));
     }
 
-    paintDragFeedback(g);
+    paintDragFeedback(g, context);
 
     // Outside the loop region the band is darkened.
     const double loopStart = seq.loopStartBeat();
@@ -160,8 +169,7 @@ void SequenceView::paint(juce::Graphics& g)
     }
 }
 
-void SequenceView::paintBlock(juce::Graphics& g, int index, bool preferFlats,
-                              const std::vector<int>& scale)
+void SequenceView::paintBlock(juce::Graphics& g, const PaintContext& context, int index)
 {
     const Palette& palette = theme::palette();
     const Step& step = sequence->steps[static_cast<size_t>(index)];
@@ -177,14 +185,20 @@ void SequenceView::paintBlock(juce::Graphics& g, int index, bool preferFlats,
     const bool hovered = index == hoveredIndex;
     const auto controls = selectionControlsFor(index);
 
+    // A fading block draws through a transparency layer the size of its own area only.
+    juce::Graphics::ScopedSaveState saved(g);
     const bool layered = opacity < 1.0f;
     if (layered)
+    {
+        g.reduceClipRegion(r.getUnion(block).getSmallestIntegerContainer().expanded(2));
         g.beginTransparencyLayer(opacity);
+    }
 
     if (step.chord)
     {
         const int root = normalisePitchClass(step.chord->root);
-        const bool inKey = std::find(scale.begin(), scale.end(), root) != scale.end();
+        const bool inKey =
+            std::find(context.scale.begin(), context.scale.end(), root) != context.scale.end();
         const juce::Colour base = inKey ? palette.accent : palette.accentAmber;
 
         auto fill = palette.surface.interpolatedWith(base, hovered ? 0.2f : 0.16f);
@@ -210,7 +224,7 @@ void SequenceView::paintBlock(juce::Graphics& g, int index, bool preferFlats,
                 {r.getX(), r.getY() + 5.0f, 3.5f, std::max(r.getHeight() - 10.0f, 0.0f)}, 1.5f);
         }
 
-        paintChordText(g, step, index, r, sounding, preferFlats, base);
+        paintChordText(g, context, step, index, r, sounding, base);
     }
     else
     {
@@ -221,13 +235,13 @@ void SequenceView::paintBlock(juce::Graphics& g, int index, bool preferFlats,
                                : palette.restBlock.withAlpha(static_cast<juce::uint8>(0x80)));
         g.drawRoundedRectangle(insetHalf(r), 5.0f, selected ? 1.8f : 1.0f);
         g.setColour(selected ? palette.accentBlue : palette.restBlock);
-        g.setFont(theme::fonts::sansSerif(10.5f, true, 0.11f));
+        g.setFont(context.button);
         g.drawText("REST", r, juce::Justification::centred, false);
     }
 
     if (controls.panel.isEmpty())
         for (const auto& [action, bounds] : controls.actions)
-            drawActionButton(g, action, bounds, isActionEnabled(action, index));
+            drawActionButton(g, context, action, bounds, isActionEnabled(action, index));
 
     if (hovered || selected || dragMode == DragMode::Resize)
     {
@@ -242,11 +256,10 @@ void SequenceView::paintBlock(juce::Graphics& g, int index, bool preferFlats,
 
     if (layered)
         g.endTransparencyLayer();
-    g.setFont(smallBoldFont());
 }
 
-void SequenceView::paintChordText(juce::Graphics& g, const Step& step, int index,
-                                  juce::Rectangle<float> r, bool sounding, bool preferFlats,
+void SequenceView::paintChordText(juce::Graphics& g, const PaintContext& context, const Step& step,
+                                  int index, juce::Rectangle<float> r, bool sounding,
                                   juce::Colour base)
 {
     const Palette& palette = theme::palette();
@@ -275,20 +288,20 @@ void SequenceView::paintChordText(juce::Graphics& g, const Step& step, int index
     };
 
     const auto numeralRow = cutAtEdit(nextRow(14.0f));
-    g.setFont(theme::fonts::sansSerif(10.5f, true, 0.1f));
+    g.setFont(context.numeral);
     g.setColour(palette.textMuted);
     g.drawFittedText(juce::String(step.chord->roman), numeralRow.toNearestInt(),
                      juce::Justification::centredLeft, 1, 0.8f);
 
     const auto symbolRow = cutAtEdit(nextRow(20.0f));
-    g.setFont(theme::fonts::sansSerif(14.0f, true, 0.01f));
+    g.setFont(context.symbol);
     g.setColour(palette.text);
-    g.drawFittedText(juce::String(step.chord->symbol(preferFlats)), symbolRow.toNearestInt(),
-                     juce::Justification::centredLeft, 1, 0.8f);
+    g.drawFittedText(juce::String(step.chord->symbol(context.preferFlats)),
+                     symbolRow.toNearestInt(), juce::Justification::centredLeft, 1, 0.8f);
     float lastRowBottom = symbolRow.getBottom();
 
     if (!edit.isEmpty())
-        drawEditButton(g, edit);
+        drawEditButton(g, context, edit);
 
     if (r.getHeight() > 74.0f)
     {
@@ -303,12 +316,12 @@ void SequenceView::paintChordText(juce::Graphics& g, const Step& step, int index
                           row.getY() + (row.getHeight() - 6.0f) / 2.0f, 6.0f, 6.0f);
             row.removeFromLeft(dot + std::min(W - dot, 5.0f));
         }
-        const auto font = smallBoldFont();
+        const auto& font = context.label;
         g.setFont(font);
         auto colour = palette.textSecondary;
         if (bassOnlyMode)
         {
-            const juce::String bass(midiNoteName(bassOnlyNote(step), preferFlats));
+            const juce::String bass(midiNoteName(bassOnlyNote(step), context.preferFlats));
             const float boxWidth = std::min(font.getStringWidthFloat(bass) + 6.0f, row.getWidth());
             g.setColour(palette.text);
             g.drawText(bass, row.removeFromLeft(boxWidth).toNearestInt(),
@@ -316,7 +329,7 @@ void SequenceView::paintChordText(juce::Graphics& g, const Step& step, int index
             colour = palette.textMuted.withAlpha(static_cast<juce::uint8>(0x80));
         }
         g.setColour(colour);
-        g.drawText(noteNames(step.notes.notes, preferFlats), row.toNearestInt(),
+        g.drawText(noteNames(step.notes.notes, context.preferFlats), row.toNearestInt(),
                    juce::Justification::centredLeft, true);
     }
 
@@ -347,7 +360,7 @@ void SequenceView::paintChordText(juce::Graphics& g, const Step& step, int index
     }
 }
 
-void SequenceView::paintDragFeedback(juce::Graphics& g)
+void SequenceView::paintDragFeedback(juce::Graphics& g, const PaintContext& context)
 {
     if (dragMode == DragMode::None || sequence == nullptr || dragIndex < 0 ||
         dragIndex >= static_cast<int>(sequence->steps.size()))
@@ -378,23 +391,24 @@ void SequenceView::paintDragFeedback(juce::Graphics& g)
         text = juce::String(previewLength.beats(), 2) + " beats";
     }
     g.setColour(palette.text);
-    g.setFont(smallBoldFont());
+    g.setFont(context.label);
     g.drawText(text, label, juce::Justification::centred, false);
 }
 
-void SequenceView::drawEditButton(juce::Graphics& g, juce::Rectangle<float> e) const
+void SequenceView::drawEditButton(juce::Graphics& g, const PaintContext& context,
+                                  juce::Rectangle<float> e) const
 {
     const Palette& palette = theme::palette();
     const bool hovered = pointer && e.contains(pointer->toFloat());
     g.setColour(hovered ? palette.controlHover : palette.control);
     g.fillRoundedRectangle(e, 4.0f);
     g.setColour(hovered ? palette.text : palette.textSecondary);
-    g.setFont(smallBoldFont());
+    g.setFont(context.label);
     g.drawText("EDIT", e.toNearestInt(), juce::Justification::centred, false);
 }
 
-void SequenceView::drawActionButton(juce::Graphics& g, StepAction action, juce::Rectangle<float> r,
-                                    bool enabled) const
+void SequenceView::drawActionButton(juce::Graphics& g, const PaintContext& context,
+                                    StepAction action, juce::Rectangle<float> r, bool enabled) const
 {
     const Palette& palette = theme::palette();
     const bool hovered = enabled && pointer && r.contains(pointer->toFloat());
@@ -411,7 +425,7 @@ void SequenceView::drawActionButton(juce::Graphics& g, StepAction action, juce::
     {
     case StepAction::MoveEarlier:
     case StepAction::MoveLater:
-        g.setFont(theme::fonts::sansSerif(10.5f, true, 0.11f));
+        g.setFont(context.button);
         g.drawText(juce::String::charToString(action == StepAction::MoveEarlier ? 0x2190 : 0x2192),
                    r, juce::Justification::centred, false);
         break;
