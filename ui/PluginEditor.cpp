@@ -69,10 +69,38 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
     }
     pageTabs[0]->setToggleState(true, juce::dontSendNotification);
 
+    sequenceView.onSelect = [this](int index) { stepSelected(index); };
+    sequenceView.onEditStep = [this](int index) { editStep(index); };
+    sequenceView.onOpenChordEditor = [this](int index, bool explore)
+    { openChordEditorOnTab(index, explore); };
+    sequenceView.onStepAction = [this](SequenceView::StepAction action, int index)
+    { stepAction(action, index); };
+    sequenceView.onResizeStep = [this](int index, Beats length) { resizeStep(index, length); };
+    sequenceView.onMoveStep = [this](int index, Beats start) { moveStep(index, start); };
+    addAndMakeVisible(sequenceView);
+
     keyboardPanel.onKeyClicked = [this](int note) { keyboardKeyClicked(note); };
     addAndMakeVisible(keyboardPanel);
 
+    sequenceView.getDragFile = [this] { return beginExportDrag(); };
+
+    chordEditor.inspector.onChordChanged = [this](int index, std::optional<Chord> chord)
+    { chordChanged(index, chord); };
+    chordEditor.onNotesEdited = [this](int index, std::vector<EditedNote> notes)
+    { notesEdited(index, std::move(notes)); };
+    chordEditor.onResetNotes = [this](int index) { resetNotes(index); };
+    chordEditor.onPlayChord = [this](int index) { playChord(index); };
+    chordEditor.onPreviewNotes = [this](std::vector<int> notes) { previewNotes(std::move(notes)); };
+    chordEditor.onSelectStep = [this](int index) { chordEditorStepSelected(index); };
+    chordEditor.onClose = [this] { chordEditorClosed(); };
+    chordEditor.explorer.onAudition = [this](int index, std::optional<Chord> chord, bool inContext)
+    { return explorerAudition(index, chord, inContext); };
+    chordEditor.explorer.onStopAudition = [this] { explorerStopAudition(); };
+    chordEditor.explorer.onReplace = [this](int index, Chord from, Chord to)
+    { explorerReplace(index, from, to); };
+
     addChildComponent(settingsPanel);
+    addChildComponent(chordEditor);
 
     const auto headerFont = theme::fonts::sansSerif(9.5f, true, 0.13f);
     statusLabel.setFont(headerFont);
@@ -126,6 +154,11 @@ void LumveyEditor::showPage(Page newPage)
 {
     page = newPage;
     const bool compose = page == Page::Compose;
+    sequenceView.setVisible(compose);
+    // The chord editor belongs to the compose page: leaving it closes the editor, stopping an
+    // explorer preview first.
+    if (!compose)
+        chordEditor.close();
     keyboardPanel.setVisible(compose);
     settingsPanel.setVisible(!compose);
 
@@ -153,7 +186,9 @@ void LumveyEditor::resized()
         settingsPanel.setBounds(layout.settingsPanel);
         return;
     }
+    chordEditor.setBounds(layout.chordEditor);
     keyboardPanel.setBounds(layout.keyboard);
+    sequenceView.setBounds(layout.timeline);
 }
 
 void LumveyEditor::paint(juce::Graphics& g)
@@ -228,7 +263,18 @@ void LumveyEditor::takeFocusFromWrapper()
 
 void LumveyEditor::sequenceChanged()
 {
-    shownSequence = processor.currentSequence();
+    // The views show the current progression; selection, reveal and the chord editor's
+    // refresh come with the edit handlers.
+    const auto sequence = processor.currentSequence();
+    sequenceView.sequence = sequence;
+    sequenceView.clampScroll();
+    sequenceView.repaint();
+    if (sequence != nullptr && sequence->key != keyboardPanel.key)
+    {
+        keyboardPanel.key = sequence->key;
+        keyboardPanel.repaint();
+    }
+    shownSequence = sequence;
 }
 
 

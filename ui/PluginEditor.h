@@ -1,14 +1,17 @@
 #pragma once
 
 #include "core/Sequence.h"
+#include "ui/ChordEditorOverlay.h"
 #include "ui/KeyboardPanel.h"
 #include "ui/LumveyLookAndFeel.h"
+#include "ui/SequenceView.h"
 #include "ui/SettingsPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumvey
@@ -55,6 +58,24 @@ public:
     void refreshGenerationUi();
 
     // Component handlers (EditorHandlers.cpp).
+    void selectStep(int index);
+    juce::File beginExportDrag();
+    void stepSelected(int index);
+    void editStep(int index);
+    void openChordEditorOnTab(int index, bool explore);
+    void stepAction(SequenceView::StepAction action, int index);
+    void resizeStep(int index, Beats length);
+    void moveStep(int index, Beats start);
+    void chordChanged(int index, std::optional<Chord> chord);
+    void notesEdited(int index, std::vector<EditedNote> notes);
+    void resetNotes(int index);
+    void playChord(int index);
+    void previewNotes(std::vector<int> notes);
+    void chordEditorStepSelected(int index);
+    void chordEditorClosed();
+    bool explorerAudition(int index, std::optional<Chord> chord, bool inContext);
+    void explorerStopAudition();
+    void explorerReplace(int index, Chord from, Chord to);
     void keyboardKeyClicked(int note);
 
     LumveyProcessor& processor;
@@ -63,8 +84,10 @@ public:
     juce::TextButton homeButton;
     Page page = Page::Compose;
     bool awaitingResult = false;
+    SequenceView sequenceView;
     KeyboardPanel keyboardPanel;
     SettingsPanel settingsPanel;
+    ChordEditorOverlay chordEditor;
     juce::Label statusLabel;
     juce::Label routingHintLabel; // MIDI-only build only
     juce::TooltipWindow tooltipWindow{this, 600};

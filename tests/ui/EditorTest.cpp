@@ -148,6 +148,9 @@ TEST(Editor, ChildBoundsFollowTheLayoutAtEachSize)
         EXPECT_EQ(editor.pageTabs[1]->getBounds(), layout.tabs[1]);
         EXPECT_EQ(editor.statusLabel.getBounds(), layout.statusLine);
         EXPECT_EQ(editor.keyboardPanel.getBounds(), layout.keyboard);
+        EXPECT_EQ(editor.sequenceView.getBounds(), layout.timeline);
+        EXPECT_EQ(editor.chordEditor.getBounds(), layout.chordEditor);
+        EXPECT_FALSE(editor.chordEditor.isVisible());
     }
 }
 
@@ -191,6 +194,7 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
     EXPECT_EQ(editor.page, LumveyEditor::Page::Settings);
     EXPECT_TRUE(editor.settingsPanel.isVisible());
     EXPECT_FALSE(editor.keyboardPanel.isVisible());
+    EXPECT_FALSE(editor.sequenceView.isVisible());
     EXPECT_EQ(editor.settingsPanel.getBounds(), Rect(8, 52, 984, 568));
     EXPECT_TRUE(editor.pageTabs[1]->getToggleState());
     EXPECT_FALSE(editor.pageTabs[0]->getToggleState());
@@ -202,7 +206,18 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
     EXPECT_TRUE(editor.pageTabs[0]->getToggleState());
     EXPECT_FALSE(editor.settingsPanel.isVisible());
     EXPECT_TRUE(editor.keyboardPanel.isVisible());
+    EXPECT_TRUE(editor.sequenceView.isVisible());
     EXPECT_TRUE(editor.statusLabel.isVisible());
+
+    // Leaving the compose page closes an open chord editor and says so.
+    int closes = 0;
+    editor.chordEditor.onClose = [&] { ++closes; };
+    editor.chordEditor.setVisible(true);
+    harness.click(editor.pageTabs[1]->getBounds().getCentre());
+    EXPECT_FALSE(editor.chordEditor.isVisible());
+    EXPECT_EQ(closes, 1);
+    harness.click(editor.pageTabs[0]->getBounds().getCentre());
+    EXPECT_FALSE(editor.chordEditor.isVisible());
 }
 
 TEST(Editor, ThemeComesFromTheSettingsAndFollowsTheSettingsPage)
