@@ -41,9 +41,9 @@ WINDOW_TIMEOUT_S = 90
 EXIT_TIMEOUT_S = 3
 EDITOR_WIDTH, EDITOR_HEIGHT = 1000, 720
 # Editor areas (x, y, width, height): the wordmark box of the header and the middle of the empty
-# timeline, where its text is centred.
+# timeline, where its text is centred (the MIDI-only build's timeline starts 34 px lower).
 WORDMARK_BOX = (56, 8, 120, 28)
-TIMELINE_TEXT_BOX = (208, 380, 584, 60)
+TIMELINE_TEXT_BOX = (208, 390, 584, 70)
 
 
 def fail(message):
@@ -130,10 +130,17 @@ def screenshot(dpy, window, path):
     return width, height, len(colours)
 
 
-def ink_pixels(dpy, window, top, box):
+def editor_origin(window):
+    """Where the editor lies in the window: inside an even border, under the title bar."""
+    geometry = window.get_geometry()
+    border = (geometry.width - EDITOR_WIDTH) // 2
+    return border, geometry.height - EDITOR_HEIGHT - border
+
+
+def ink_pixels(dpy, window, origin, box):
     """How many pixels of an editor area differ clearly from the area's most common colour."""
     x, y, width, height = box
-    image = window.get_image(x, top + y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    image = window.get_image(origin[0] + x, origin[1] + y, width, height, X.ZPixmap, 0xFFFFFFFF)
     data = image.data
     stride = len(data) // height
     pixels = [struct.unpack_from("<I", data, row * stride + column * 4)[0] & 0xFFFFFF
@@ -179,7 +186,7 @@ def main():
         # The window, then the editor's first frame: the wordmark painted in the header. The
         # editor fills the window below the title bar, so its top is the height left over.
         deadline = started + WINDOW_TIMEOUT_S
-        window, first_frame, top = None, None, 0
+        window, first_frame, origin = None, None, (0, 0)
         while first_frame is None:
             if app_process.poll() is not None:
                 fail("the app exited with status %d before showing its editor"
@@ -190,9 +197,8 @@ def main():
                 window = find_app_window(dpy, app_process.pid)
             if window is not None:
                 try:
-                    geometry = window.get_geometry()
-                    top = geometry.height - EDITOR_HEIGHT
-                    if top >= 0 and ink_pixels(dpy, window, top, WORDMARK_BOX) > 20:
+                    origin = editor_origin(window)
+                    if min(origin) >= 0 and ink_pixels(dpy, window, origin, WORDMARK_BOX) > 20:
                         first_frame = time.monotonic()
                 except Exception:  # the window is being mapped or resized
                     pass
@@ -207,13 +213,14 @@ def main():
               % (shown_title, width, height, colours, screenshot_path))
         if shown_title != title:
             fail("the window is titled %r, expected %r" % (shown_title, title))
-        if width != EDITOR_WIDTH or height - top != EDITOR_HEIGHT or top > 60:
+        border, top = origin
+        if width != EDITOR_WIDTH + 2 * border or border > 8 or not 0 <= top - border <= 60:
             fail("the window is %dx%d, expected the %dx%d editor under a title bar"
                  % (width, height, EDITOR_WIDTH, EDITOR_HEIGHT))
         if colours < 3:
             fail("the window shows %d colours: nothing was painted" % colours)
-        header_ink = ink_pixels(dpy, window, top, WORDMARK_BOX)
-        timeline_ink = ink_pixels(dpy, window, top, TIMELINE_TEXT_BOX)
+        header_ink = ink_pixels(dpy, window, origin, WORDMARK_BOX)
+        timeline_ink = ink_pixels(dpy, window, origin, TIMELINE_TEXT_BOX)
         if header_ink < 20:
             fail("the header's wordmark is not painted")
         if timeline_ink < 20:

@@ -30,8 +30,7 @@ juce::String routingHintText()
 
 theme::Mode storedThemeMode(const LumveySettings& settings)
 {
-    return settings.theme.trim().equalsIgnoreCase("light") ? theme::Mode::Light
-                                                           : theme::Mode::Dark;
+    return settings.theme.trim().equalsIgnoreCase("light") ? theme::Mode::Light : theme::Mode::Dark;
 }
 
 } // namespace
@@ -51,7 +50,10 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
     homeButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     homeButton.setTooltip("Back to Compose");
     homeButton.setWantsKeyboardFocus(false);
-    homeButton.onClick = [this] { selectTab(Page::Compose); };
+    homeButton.onClick = [this]
+    {
+        selectTab(Page::Compose);
+    };
     addAndMakeVisible(homeButton);
 
     for (const auto* name : {"Compose", "Settings"})
@@ -64,40 +66,91 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
         tab->setColour(juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
         tab->setColour(juce::TextButton::textColourOnId, theme::palette().accent);
         tab->setColour(juce::TextButton::textColourOffId, theme::palette().textSecondary);
-        tab->onClick = [this, index] { showPage(static_cast<Page>(index)); };
+        tab->onClick = [this, index]
+        {
+            showPage(static_cast<Page>(index));
+        };
         addAndMakeVisible(tab);
     }
     pageTabs[0]->setToggleState(true, juce::dontSendNotification);
 
-    sequenceView.onSelect = [this](int index) { stepSelected(index); };
-    sequenceView.onEditStep = [this](int index) { editStep(index); };
+    sequenceView.onSelect = [this](int index)
+    {
+        stepSelected(index);
+    };
+    sequenceView.onEditStep = [this](int index)
+    {
+        editStep(index);
+    };
     sequenceView.onOpenChordEditor = [this](int index, bool explore)
-    { openChordEditorOnTab(index, explore); };
+    {
+        openChordEditorOnTab(index, explore);
+    };
     sequenceView.onStepAction = [this](SequenceView::StepAction action, int index)
-    { stepAction(action, index); };
-    sequenceView.onResizeStep = [this](int index, Beats length) { resizeStep(index, length); };
-    sequenceView.onMoveStep = [this](int index, Beats start) { moveStep(index, start); };
+    {
+        stepAction(action, index);
+    };
+    sequenceView.onResizeStep = [this](int index, Beats length)
+    {
+        resizeStep(index, length);
+    };
+    sequenceView.onMoveStep = [this](int index, Beats start)
+    {
+        moveStep(index, start);
+    };
     addAndMakeVisible(sequenceView);
 
-    keyboardPanel.onKeyClicked = [this](int note) { keyboardKeyClicked(note); };
+    keyboardPanel.onKeyClicked = [this](int note)
+    {
+        keyboardKeyClicked(note);
+    };
     addAndMakeVisible(keyboardPanel);
 
-    sequenceView.getDragFile = [this] { return beginExportDrag(); };
+    sequenceView.getDragFile = [this]
+    {
+        return beginExportDrag();
+    };
 
     chordEditor.inspector.onChordChanged = [this](int index, std::optional<Chord> chord)
-    { chordChanged(index, chord); };
+    {
+        chordChanged(index, chord);
+    };
     chordEditor.onNotesEdited = [this](int index, std::vector<EditedNote> notes)
-    { notesEdited(index, std::move(notes)); };
-    chordEditor.onResetNotes = [this](int index) { resetNotes(index); };
-    chordEditor.onPlayChord = [this](int index) { playChord(index); };
-    chordEditor.onPreviewNotes = [this](std::vector<int> notes) { previewNotes(std::move(notes)); };
-    chordEditor.onSelectStep = [this](int index) { chordEditorStepSelected(index); };
-    chordEditor.onClose = [this] { chordEditorClosed(); };
+    {
+        notesEdited(index, std::move(notes));
+    };
+    chordEditor.onResetNotes = [this](int index)
+    {
+        resetNotes(index);
+    };
+    chordEditor.onPlayChord = [this](int index)
+    {
+        playChord(index);
+    };
+    chordEditor.onPreviewNotes = [this](std::vector<int> notes)
+    {
+        previewNotes(std::move(notes));
+    };
+    chordEditor.onSelectStep = [this](int index)
+    {
+        chordEditorStepSelected(index);
+    };
+    chordEditor.onClose = [this]
+    {
+        chordEditorClosed();
+    };
     chordEditor.explorer.onAudition = [this](int index, std::optional<Chord> chord, bool inContext)
-    { return explorerAudition(index, chord, inContext); };
-    chordEditor.explorer.onStopAudition = [this] { explorerStopAudition(); };
+    {
+        return explorerAudition(index, chord, inContext);
+    };
+    chordEditor.explorer.onStopAudition = [this]
+    {
+        explorerStopAudition();
+    };
     chordEditor.explorer.onReplace = [this](int index, Chord from, Chord to)
-    { explorerReplace(index, from, to); };
+    {
+        explorerReplace(index, from, to);
+    };
 
     addChildComponent(settingsPanel);
     addChildComponent(chordEditor);
@@ -116,11 +169,22 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
         addAndMakeVisible(routingHintLabel);
     }
 
-    processor.onSequenceChanged = [this] { sequenceChanged(); };
-    processor.onStatusChanged = [this] { showStatus(); };
+    processor.onSequenceChanged = [this]
+    {
+        sequenceChanged();
+    };
+    processor.onStatusChanged = [this]
+    {
+        showStatus();
+    };
     processor.generation.onConnectionTested = [this](bool ok, juce::String message)
-    { connectionTested(ok, message); };
-    settingsPanel.onThemeChanged = [this] { applyTheme(); };
+    {
+        connectionTested(ok, message);
+    };
+    settingsPanel.onThemeChanged = [this]
+    {
+        applyTheme();
+    };
 
     sequenceChanged();
     statusLabel.setText(processor.statusText, juce::dontSendNotification);
@@ -200,8 +264,8 @@ void LumveyEditor::paint(juce::Graphics& g)
     const auto image = logos::appLogo();
     if (image.isValid())
     {
-        const auto scale = std::min({32.0f / (float)image.getWidth(),
-                                     32.0f / (float)image.getHeight(), 1.0f});
+        const auto scale =
+            std::min({32.0f / (float)image.getWidth(), 32.0f / (float)image.getHeight(), 1.0f});
         const juce::Rectangle<float> square(16.0f, (float)((h - 32) / 2), 32.0f, 32.0f);
         const auto size = juce::Rectangle<float>((float)image.getWidth() * scale,
                                                  (float)image.getHeight() * scale)
@@ -212,7 +276,8 @@ void LumveyEditor::paint(juce::Graphics& g)
     g.setColour(palette.text);
     g.setFont(theme::fonts::sansSerif(17.0f, true, 0.22f));
     const bool midiOnly = isMidiOnlyBuild();
-    g.drawText(midiOnly ? "LUMVEY MIDI" : "LUMVEY", juce::Rectangle<int>(56, 0, midiOnly ? 210 : 130, h),
+    g.drawText(midiOnly ? "LUMVEY MIDI" : "LUMVEY",
+               juce::Rectangle<int>(56, 0, midiOnly ? 210 : 130, h),
                juce::Justification::centredLeft, false);
 
     g.setColour(palette.divider);
@@ -277,7 +342,6 @@ void LumveyEditor::sequenceChanged()
     shownSequence = sequence;
 }
 
-
 void LumveyEditor::showStatus()
 {
     statusLabel.setText(processor.statusText, juce::dontSendNotification);
@@ -296,7 +360,6 @@ void LumveyEditor::applyTheme()
     sendLookAndFeelChange();
     repaint();
 }
-
 
 void LumveyEditor::timerCallback()
 {

@@ -73,10 +73,12 @@ juce::String SettingsPanel::versionText()
 SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
 {
     const auto sans = [](float height, bool bold, float kerning)
-    { return theme::fonts::sansSerif(height, bold, kerning); };
+    {
+        return theme::fonts::sansSerif(height, bold, kerning);
+    };
 
-    logo.setImage(logos::appLogo(), juce::RectanglePlacement::centred |
-                                        juce::RectanglePlacement::onlyReduceInSize);
+    logo.setImage(logos::appLogo(),
+                  juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
     logo.setInterceptsMouseClicks(false, false);
 
     titleLabel.setFont(sans(17.0f, true, 0.22f));
@@ -139,10 +141,10 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
     styleControls();
 
     for (auto* child : std::initializer_list<juce::Component*>{
-             &logo, &titleLabel, &makerLink, &providerLabel, &modelLabel, &keyLabel,
-             &channelLabel, &themeLabel, &providerBox, &modelBox, &keyEditor, &showKeyButton,
-             &keyLink, &noteLine, &testButton, &statusLine, &themeBox, &channelBox, &storageLine,
-             &warningLine, &versionLabel})
+             &logo,         &titleLabel,  &makerLink,   &providerLabel, &modelLabel, &keyLabel,
+             &channelLabel, &themeLabel,  &providerBox, &modelBox,      &keyEditor,  &showKeyButton,
+             &keyLink,      &noteLine,    &testButton,  &statusLine,    &themeBox,   &channelBox,
+             &storageLine,  &warningLine, &versionLabel})
         addAndMakeVisible(child);
 
     themeBox.onChange = [this]
@@ -172,8 +174,14 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
             processor.settings.setModel(currentProviderId(), model);
     };
 
-    keyEditor.onReturnKey = [this] { commitKey(); };
-    keyEditor.onFocusLost = [this] { commitKey(); };
+    keyEditor.onReturnKey = [this]
+    {
+        commitKey();
+    };
+    keyEditor.onFocusLost = [this]
+    {
+        commitKey();
+    };
     keyEditor.onTextChange = [this]
     {
         if (keyWarning.isNotEmpty() &&

@@ -53,13 +53,33 @@ TEST(EditorLayout, FullBuildAtItsSizes)
         Rect status, body, transport, keyboard, timeline;
     };
     const Case cases[] = {
-        {880, 720, {394, 0, 470, 44}, {8, 52, 864, 660}, {8, 628, 864, 84}, {8, 492, 864, 128},
+        {880,
+         720,
+         {394, 0, 470, 44},
+         {8, 52, 864, 660},
+         {8, 628, 864, 84},
+         {8, 492, 864, 128},
          {8, 334, 864, 150}},
-        {1000, 720, {394, 0, 590, 44}, {8, 52, 984, 660}, {8, 628, 984, 84}, {8, 492, 984, 128},
+        {1000,
+         720,
+         {394, 0, 590, 44},
+         {8, 52, 984, 660},
+         {8, 628, 984, 84},
+         {8, 492, 984, 128},
          {8, 334, 984, 150}},
-        {1000, 782, {394, 0, 590, 44}, {8, 52, 984, 722}, {8, 690, 984, 84}, {8, 492, 984, 190},
+        {1000,
+         782,
+         {394, 0, 590, 44},
+         {8, 52, 984, 722},
+         {8, 690, 984, 84},
+         {8, 492, 984, 190},
          {8, 334, 984, 150}},
-        {1000, 900, {394, 0, 590, 44}, {8, 52, 984, 840}, {8, 808, 984, 84}, {8, 610, 984, 190},
+        {1000,
+         900,
+         {394, 0, 590, 44},
+         {8, 52, 984, 840},
+         {8, 808, 984, 84},
+         {8, 610, 984, 190},
          {8, 334, 984, 268}},
     };
     for (const auto& c : cases)
@@ -107,10 +127,10 @@ TEST(EditorLayout, NothingNegativeAtAnySize)
         for (const bool midiOnly : {false, true})
         {
             const auto layout = layOutEditor(size.x, size.y, midiOnly);
-            for (const auto& r : {layout.homeButton, layout.tabs[0], layout.tabs[1],
-                                  layout.statusLine, layout.body, layout.transportBar,
-                                  layout.pageArea, layout.promptBar, layout.keyboard,
-                                  layout.timeline, layout.editBar})
+            for (const auto& r :
+                 {layout.homeButton, layout.tabs[0], layout.tabs[1], layout.statusLine, layout.body,
+                  layout.transportBar, layout.pageArea, layout.promptBar, layout.keyboard,
+                  layout.timeline, layout.editBar})
             {
                 EXPECT_GE(r.getWidth(), 0);
                 EXPECT_GE(r.getHeight(), 0);
@@ -199,7 +219,8 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
     EXPECT_TRUE(editor.pageTabs[1]->getToggleState());
     EXPECT_FALSE(editor.pageTabs[0]->getToggleState());
     const auto settingsImage = harness.snapshot(2.0f);
-    EXPECT_TRUE(test::sameColour(test::pixelAt(settingsImage, 2 * 331, 85), theme::palette().accent));
+    EXPECT_TRUE(
+        test::sameColour(test::pixelAt(settingsImage, 2 * 331, 85), theme::palette().accent));
 
     harness.click({100, 20}); // the logo and wordmark
     EXPECT_EQ(editor.page, LumveyEditor::Page::Compose);
@@ -211,7 +232,10 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
 
     // Leaving the compose page closes an open chord editor and says so.
     int closes = 0;
-    editor.chordEditor.onClose = [&] { ++closes; };
+    editor.chordEditor.onClose = [&]
+    {
+        ++closes;
+    };
     editor.chordEditor.setVisible(true);
     harness.click(editor.pageTabs[1]->getBounds().getCentre());
     EXPECT_FALSE(editor.chordEditor.isVisible());

@@ -1,8 +1,8 @@
+#include "ui/SettingsPanel.h"
 #include "ai/LoopbackServer.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryHome.h"
 #include "ui/ComponentHarness.h"
-#include "ui/SettingsPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,9 @@ struct SettingsPage
         processor->settings.setProviderId(providerId);
         panel = std::make_unique<SettingsPanel>(*processor);
         processor->generation.onConnectionTested = [this](bool ok, juce::String message)
-        { panel->showConnectionResult(ok, message); };
+        {
+            panel->showConnectionResult(ok, message);
+        };
         harness.mount(*panel, 984, 568);
     }
 
@@ -198,8 +200,7 @@ TEST(SettingsPanel, ConnectionTestSucceedsAndFails)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     EXPECT_EQ(page.panel->statusLine.getText(), juce::String::fromUTF8("Testing\xe2\x80\xa6"));
     ASSERT_TRUE(page.waitForTestResult());
-    EXPECT_EQ(page.panel->statusLine.getText(),
-              "Connected. Ollama (local) answered as llama3.2.");
+    EXPECT_EQ(page.panel->statusLine.getText(), "Connected. Ollama (local) answered as llama3.2.");
     EXPECT_TRUE(test::sameColour(page.statusColour(), theme::palette().accent));
     const auto requests = server.requests();
     ASSERT_FALSE(requests.empty());
@@ -267,12 +268,16 @@ TEST(SettingsPanel, ThemeAndProviderChoicesGoToTheStore)
 {
     SettingsPage page("gemini");
     int themeChanges = 0;
-    page.panel->onThemeChanged = [&] { ++themeChanges; };
+    page.panel->onThemeChanged = [&]
+    {
+        ++themeChanges;
+    };
     page.panel->themeBox.setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(page.processor->settings.theme, "light");
     EXPECT_EQ(themeChanges, 1);
 
-    page.panel->providerBox.setSelectedId(5, juce::sendNotificationSync); // OpenAI, fifth in the registry
+    page.panel->providerBox.setSelectedId(
+        5, juce::sendNotificationSync); // OpenAI, fifth in the registry
     EXPECT_EQ(page.processor->settings.providerId, "openai");
     EXPECT_EQ(page.panel->keyLink.getButtonText(), "Get a key");
 
