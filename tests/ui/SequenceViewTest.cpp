@@ -965,8 +965,8 @@ TEST_F(SequenceViewPaintTest, ScreenshotOfAProgressionInBothThemes)
                             chordStep("Eb7", 4, aMinor),
                             chordStep("E7", 4, aMinor)};
     steps[1].editedNotes =
-        std::vector<EditedNote>{{53, 0, 192}, {57, 96, 192}, {60, 192, 192}, {64, 288, 96}};
-    steps[1].notes.notes = {53, 57, 60, 64};
+        std::vector<EditedNote>{{53, 0, 192}, {57, 96, 192}, {60, 192, 192}, {62, 288, 96}};
+    steps[1].notes.notes = {53, 57, 60, 62}; // hand-voiced: no longer an F major seventh
     auto sequence = progression(steps, aMinor);
     auto looped = std::make_shared<Sequence>(*sequence);
     looped->loopEnd = 7;
