@@ -935,6 +935,30 @@ TEST_F(SequenceViewPaintTest, DragLabels)
     EXPECT_TRUE(sameColour(pixelAt(image, 300, 38), p.accentBlue)); // the outline 1.5 px out
 }
 
+TEST_F(SequenceViewPaintTest, NotesRowMarksHandVoicingAndLeadsWithTheBassInBassOnlyMode)
+{
+    // Step 2's drawn notes F A C D no longer spell its F major chord: a dot leads its notes row
+    // (y 82 to 96), at (474, 86, 6, 6).
+    auto steps = fourBars()->steps;
+    steps[2].editedNotes =
+        std::vector<EditedNote>{{53, 0, 384}, {57, 0, 384}, {60, 0, 384}, {62, 0, 384}};
+    steps[2].notes.notes = {53, 57, 60, 62};
+    show(progression(steps));
+    const auto p = palette();
+    auto image = harness.snapshot();
+    EXPECT_TRUE(sameColour(pixelAt(image, 477, 89), p.accentAmber));
+    EXPECT_FALSE(containsColour(image, {16, 82, 221, 14}, p.accentAmber, 8));
+    // The names are secondary text; nothing in the primary text colour.
+    EXPECT_TRUE(containsColour(image, {24, 82, 60, 14}, p.textSecondary, 8));
+    EXPECT_FALSE(containsColour(image, {24, 82, 200, 14}, p.text, 8));
+
+    // In bass-only mode the bass note's name (C2) comes first in the primary colour.
+    view.bassOnlyMode = true;
+    image = harness.snapshot();
+    EXPECT_TRUE(containsColour(image, {24, 82, 16, 14}, p.text, 8));
+    EXPECT_FALSE(containsColour(image, {24, 82, 200, 14}, p.textSecondary, 8));
+}
+
 TEST_F(SequenceViewPaintTest, NarrowOrLowViewsDrawOnlyWhatFits)
 {
     // Under 85 px there is no content width: only the panel.
