@@ -7,6 +7,7 @@
 #include "plugin/BuildVariant.h"
 #include "plugin/DragFolder.h"
 #include "plugin/Parameters.h"
+#include "plugin/PreviewSynth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,9 +58,8 @@ LumveyProcessor::LumveyProcessor()
     generation.startThread(juce::Thread::Priority::low);
 
     outputGain.setCurrentAndTargetValue(0.8f);
-    // TODO: one PreviewSynth::Sound and 16 PreviewSynth::Voice (each given &instrumentIndex)
-    // join here once the preview instrument is built.
-    previewSynth.setNoteStealingEnabled(true);
+    // Built in both apps; the MIDI-only one never renders it.
+    PreviewSynth::build(previewSynth, &instrumentIndex);
 
     {
         const juce::ScopedLock scoped(snapshotLock);

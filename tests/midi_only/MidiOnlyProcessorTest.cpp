@@ -28,6 +28,8 @@ TEST(MidiOnlyProcessor, NamesItselfLumveyMidiWithNoTailAndOtherwiseTheSameProces
         EXPECT_EQ(processor.getParameters().size(), 30);
         EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
         EXPECT_EQ(processor.statusText, "Ready");
+        EXPECT_EQ(processor.previewSynth.getNumSounds(), 1);
+        EXPECT_EQ(processor.previewSynth.getNumVoices(), 16);
     }
 }
 

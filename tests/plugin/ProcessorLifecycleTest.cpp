@@ -62,6 +62,8 @@ TEST_F(ProcessorLifecycleTest, AHostGetsTheFixedAnswersAndAnEmptyProgression)
     EXPECT_FLOAT_EQ(plainValue(processor, "followHost"), 1.0f); // a host keeps it on
 
     EXPECT_EQ(processor.statusText, "Ready");
+    EXPECT_EQ(processor.previewSynth.getNumSounds(), 1);
+    EXPECT_EQ(processor.previewSynth.getNumVoices(), 16);
     const auto sequence = processor.currentSequence();
     ASSERT_NE(sequence, nullptr);
     EXPECT_EQ(*sequence, Sequence{});

@@ -1,5 +1,6 @@
 #include "core/ChordVoicing.h"
 #include "core/TestProgressions.h"
+#include "plugin/AllocationCounter.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryHome.h"
 
@@ -104,6 +105,16 @@ TEST_F(ProcessorVoicingTest, ThePlayFeelReadsTheStyleParameters)
     EXPECT_EQ(feel.arpSteps, 3);
     EXPECT_TRUE(feel.bassOnly);
     EXPECT_FLOAT_EQ(feel.spanOffset, 0.0f);
+}
+
+TEST_F(ProcessorVoicingTest, ReadingThePlayFeelNeitherAllocatesNorFrees)
+{
+    set("arpMode", 3);
+    PlayFeel feel;
+    const auto traffic = testing::heapTrafficDuring([&] { feel = processor.currentPlayFeel(); });
+    EXPECT_EQ(traffic.allocations, 0u);
+    EXPECT_EQ(traffic.frees, 0u);
+    EXPECT_EQ(feel.arpMode, ArpMode::UpDown);
 }
 
 TEST_F(ProcessorVoicingTest, TheConditionsCarryTheLockedKeyOnlyWithTheLock)
