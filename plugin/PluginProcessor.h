@@ -54,8 +54,8 @@ public:
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
     // The editor lives in the interface layer above: the program installs its factory (the apps
-    // do in createPluginFilter). Without one the processor runs headless, without an editor.
-    bool hasEditor() const override { return editorFactory != nullptr; }
+    // do in createPluginFilter). Without one createEditor gives none.
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}

@@ -87,7 +87,8 @@ TEST_F(ProcessorLifecycleTest, TheStandaloneWrapperGetsHostFollowingSwitchedOff)
 TEST_F(ProcessorLifecycleTest, TheEditorWindowOpensAndMarksTheEditorCreated)
 {
     LumveyProcessor processor;
-    EXPECT_FALSE(processor.hasEditor()); // headless until a program installs its editor
+    EXPECT_EQ(processor.createEditor(), nullptr); // until a program installs its editor
+    EXPECT_FALSE(processor.editorCreated);
     processor.editorFactory = [](LumveyProcessor& p) { return new juce::GenericAudioProcessorEditor(p); };
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     ASSERT_NE(editor, nullptr);
