@@ -8,6 +8,14 @@ target_link_libraries(lumvey_juce
         juce::juce_core
         juce::juce_events
         juce::juce_data_structures
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
     PUBLIC
         juce::juce_recommended_config_flags)
@@ -19,6 +27,7 @@ target_compile_definitions(lumvey_juce
         JUCE_USE_OGGVORBIS=0
         JUCE_WEB_BROWSER=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_JACK=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=0)
 # Consumers see the modules' headers and settings, not their sources.

@@ -8,7 +8,9 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-dev clang-format pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     juce-modules-source juce-tools libcurl4-gnutls-dev
-    xvfb xauth
+    xvfb xauth x11-utils xdotool python3-xlib fonts-dejavu-core
+    libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
+    libxcursor-dev libgl-dev libpng-dev libjpeg-dev libjack-jackd2-dev jackd2 python3-mido
 )
 
 install_missing() {
