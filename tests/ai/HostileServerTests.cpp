@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,13 @@ const juce::String ellipsis = juce::String::charToString(static_cast<juce::juce_
 long long msSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Processor time the whole process has used since start, in milliseconds: unlike the time on
+// the clock, it does not grow when a loaded machine leaves the process waiting.
+long long cpuMsSince(std::clock_t start)
+{
+    return static_cast<long long>(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000)
@@ -160,7 +168,7 @@ protected:
     }
 
     // Waits until the worker reports an end state and its takes have arrived.
-    bool waitForEnd()
+    bool waitForEnd(int timeoutMs = 15000)
     {
         return pumpUntil(
             [this]
@@ -170,7 +178,8 @@ protected:
                 const juce::ScopedLock scoped(controller->lock);
                 return controller->pendingOutcomes.empty() &&
                        controller->pendingTestResults.empty();
-            });
+            },
+            timeoutMs);
     }
 
     // Destroys the controller and returns how long that took.
@@ -286,18 +295,19 @@ TEST_F(HostileServerTest, AHugeSingleEventIsReadOnlyAsFarAsItIsUsable)
     const auto events = openAiEvents({answerWithChords(entries)});
     ASSERT_LT(events.size(), 8u * 1024u * 1024u);
     std::atomic<bool> served{false};
-    Clock::time_point servedAt;
+    std::clock_t servedAt = 0;
     LoopbackServer server(
         [&](LoopbackExchange& ex)
         {
             ex.streamPieces(test::splitEvery(events, 1 << 20), 1);
-            servedAt = Clock::now();
+            servedAt = std::clock();
             served = true;
         });
     start(server.url()).submit(job("openai"));
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(waitForEnd(60000));
     ASSERT_TRUE(served);
-    EXPECT_LT(msSince(servedAt), 2000);
+    // About 0.3 s of processor time on an idle machine; reading every entry took over 3 s.
+    EXPECT_LT(cpuMsSince(servedAt), 1500);
 
     ASSERT_FALSE(outcomes.empty());
     const auto& take = outcomes.back();
@@ -327,19 +337,13 @@ TEST_F(HostileServerTest, ManyTinyEventsCostLinearTime)
     ASSERT_GE(deltas.size(), 15000u);
 
     const auto events = openAiEvents(deltas);
-    std::atomic<bool> served{false};
-    Clock::time_point servedAt;
-    LoopbackServer server(
-        [&](LoopbackExchange& ex)
-        {
-            ex.streamPieces(test::splitEvery(events, 16384), 1);
-            servedAt = Clock::now();
-            served = true;
-        });
+    const std::clock_t startedAt = std::clock();
+    LoopbackServer server([&](LoopbackExchange& ex)
+                          { ex.streamPieces(test::splitEvery(events, 16384), 1); });
     start(server.url()).submit(job("openai"));
-    ASSERT_TRUE(waitForEnd());
-    ASSERT_TRUE(served);
-    EXPECT_LT(msSince(servedAt), 1500);
+    ASSERT_TRUE(waitForEnd(60000));
+    // The whole exchange takes about 0.1 s of processor time; rescanning took over 15 s.
+    EXPECT_LT(cpuMsSince(startedAt), 3000);
 
     ASSERT_FALSE(outcomes.empty());
     EXPECT_EQ(outcomes.back().sequence.steps.size(), 32u);
