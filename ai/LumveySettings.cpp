@@ -287,6 +287,45 @@ void LumveySettings::setModel(const juce::String& id, const juce::String& model)
     save();
 }
 
+void LumveySettings::setComposeMode(const juce::String& mode)
+{
+    {
+        const juce::ScopedLock scoped(lock);
+        const juce::String stored = mode == "internal" ? "internal" : "ai";
+        if (composeMode == stored)
+            return;
+        composeMode = stored;
+    }
+    save();
+}
+
+void LumveySettings::setTheme(const juce::String& name)
+{
+    {
+        const juce::ScopedLock scoped(lock);
+        const juce::String stored = name == "light" ? "light" : "dark";
+        if (theme == stored)
+            return;
+        theme = stored;
+    }
+    save();
+}
+
+void LumveySettings::setApiKey(const juce::String& id, const juce::String& key)
+{
+    {
+        const juce::ScopedLock scoped(lock);
+        apiKeys.set(id, key);
+    }
+    save();
+}
+
+juce::String LumveySettings::model(const juce::String& id) const
+{
+    const juce::ScopedLock scoped(lock);
+    return models.getValue(id, {});
+}
+
 juce::String LumveySettings::apiKey(const juce::String& id) const
 {
     // A set variable wins even when it holds only blanks: that reads as "no key".

@@ -34,9 +34,18 @@ public:
 
     // Replaces the file with this store's fields; failures leave the previous file in place.
     void save() const;
-    // These two write the file only when the value changed.
+    // The setters write the file only when the value changed, except setApiKey, which always
+    // writes it (so a key entered again replaces one edited in the file by hand).
     void setProviderId(const juce::String& id);
     void setModel(const juce::String& id, const juce::String& model);
+    // "internal" selects the built-in composer; any other text selects "ai".
+    void setComposeMode(const juce::String& mode);
+    // "light" selects the light theme; any other text selects "dark".
+    void setTheme(const juce::String& name);
+    void setApiKey(const juce::String& id, const juce::String& key);
+
+    // The model stored for the provider (ids ignore case); empty when none is.
+    juce::String model(const juce::String& id) const;
 
     // The key to send: the trimmed environment variable when set, else the stored key. A key
     // holding control characters gives the empty text, so it never reaches a request header.

@@ -18,7 +18,10 @@ target_link_libraries(lumvey_juce
         juce::juce_gui_extra
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
     PUBLIC
-        juce::juce_recommended_config_flags)
+        juce::juce_recommended_config_flags
+        # Debian's graphics module uses the system's PNG and JPEG libraries without declaring them.
+        png16
+        jpeg)
 target_compile_definitions(lumvey_juce
     PUBLIC
         JUCE_USE_CURL=1

@@ -347,6 +347,80 @@ TEST_F(LumveySettingsTest, SaveThatCannotReplaceTheFileLeavesNoTemporaryFile)
     EXPECT_FALSE(folder().getChildFile("config.json.tmp").exists());
 }
 
+TEST_F(LumveySettingsTest, SettersNormaliseTheirValueAndWriteOnlyWhenItChanged)
+{
+    LumveySettings settings;
+    enum Field
+    {
+        ComposeMode,
+        Theme,
+        ApiKey,
+    };
+    struct Case
+    {
+        Field field;
+        const char* given;
+        const char* stored;
+        bool writes;
+    };
+    // Applied in order to one store; the file is removed before each step.
+    const Case cases[] = {
+        {ComposeMode, "internal", "internal", true},
+        {ComposeMode, "internal", "internal", false},
+        {ComposeMode, "Internal", "ai", true}, // case counts
+        {ComposeMode, "", "ai", false},
+        {Theme, "light", "light", true},
+        {Theme, "light", "light", false},
+        {Theme, "LIGHT", "dark", true},
+        {Theme, "blue", "dark", false},
+        {ApiKey, "sk-first", "sk-first", true},
+        {ApiKey, "sk-first", "sk-first", true}, // a key is always written
+        {ApiKey, "", "", true},
+    };
+    int step = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(++step);
+        LumveySettings::configFile().deleteFile();
+        juce::String stored;
+        switch (c.field)
+        {
+        case ComposeMode:
+            settings.setComposeMode(c.given);
+            stored = settings.composeMode;
+            break;
+        case Theme:
+            settings.setTheme(c.given);
+            stored = settings.theme;
+            break;
+        case ApiKey:
+            settings.setApiKey("OpenAI", c.given);
+            stored = settings.apiKeys["openai"];
+            break;
+        }
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(LumveySettings::configFile().existsAsFile(), c.writes);
+    }
+}
+
+TEST_F(LumveySettingsTest, SetValuesSurviveInTheFile)
+{
+    {
+        LumveySettings first;
+        first.setComposeMode("internal");
+        first.setTheme("light");
+        first.setApiKey("anthropic", "sk-ant-kept");
+        first.setModel("Anthropic", "claude-x");
+    }
+    const LumveySettings second;
+    EXPECT_EQ(second.composeMode, "internal");
+    EXPECT_EQ(second.theme, "light");
+    EXPECT_EQ(second.apiKey("anthropic"), "sk-ant-kept");
+    EXPECT_EQ(second.model("ANTHROPIC"), "claude-x"); // ids ignore case
+    EXPECT_EQ(second.model("openai"), "");
+    EXPECT_EQ(modeOf(LumveySettings::configFile()), 0600);
+}
+
 TEST_F(LumveySettingsTest, EnvironmentKeysWinAndNeverReachTheFile)
 {
     setVariable("openai", "  sk-fromEnvironment1  ");
