@@ -235,6 +235,12 @@ void ChordEditorOverlay::setTab(Tab newTab)
 
 void ChordEditorOverlay::refresh(bool resetView)
 {
+    // The inspector follows the snapshot first: when the step is gone, the symbol field then
+    // holds no stale chord that losing the focus as the overlay hides could put back.
+    inspector.sequence = sequence;
+    inspector.stepIndex = stepIndex;
+    inspector.refreshFromContext();
+
     const auto* step = chordStep();
     if (step == nullptr)
     {
@@ -244,10 +250,6 @@ void ChordEditorOverlay::refresh(bool resetView)
     }
 
     loadPianoRoll(*step, resetView);
-
-    inspector.sequence = sequence;
-    inspector.stepIndex = stepIndex;
-    inspector.refreshFromContext();
 
     if (tab == Tab::Explore)
         loadExplorer(*step);

@@ -44,6 +44,16 @@ Sequence baseProgression()
     return sequence;
 }
 
+// The symbol field hands a lost focus on through the message queue: run the queue up to a
+// message posted after it.
+void drainMessages()
+{
+    bool reached = false;
+    juce::MessageManager::callAsync([&reached] { reached = true; });
+    while (!reached)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+}
+
 std::shared_ptr<const Sequence> snapshot(Sequence sequence = baseProgression())
 {
     return std::make_shared<const Sequence>(std::move(sequence));
@@ -280,6 +290,33 @@ TEST_F(ChordEditorOverlayTest, LosingTheStepClosesTheOverlay)
     update(sequence);
     overlay.refresh(false);
     EXPECT_EQ(closes, 2);
+}
+
+TEST_F(ChordEditorOverlayTest, TheSymbolFieldLeftAsItsStepVanishesPutsNoChordBack)
+{
+    std::vector<int> chordChanges;
+    overlay.inspector.onChordChanged = [&chordChanges](int step, std::optional<Chord>)
+    {
+        chordChanges.push_back(step);
+    };
+
+    // The field had the focus when an undo turned its step into a rest, or removed it: hiding
+    // the overlay takes the focus away, and that must not put the old chord back.
+    for (const bool removed : {false, true})
+    {
+        SCOPED_TRACE(removed ? "removed" : "rest");
+        open(5);
+        auto sequence = baseProgression();
+        if (removed)
+            sequence.steps.resize(5);
+        else
+            sequence.steps[5].chord.reset();
+        update(sequence);
+        ASSERT_FALSE(overlay.isVisible());
+        overlay.inspector.symbolEditor.focusLost(juce::Component::focusChangedDirectly);
+        drainMessages();
+        EXPECT_TRUE(chordChanges.empty());
+    }
 }
 
 TEST_F(ChordEditorOverlayTest, RollEditsAndPreviewsGoOutWithTheStep)
@@ -528,6 +565,16 @@ TEST_F(ChordEditorOverlayTest, ScreenshotsOfBothTabs)
 
     harness.switchTheme(theme::Mode::Light);
     const auto light = harness.snapshot();
+    // Colours handed to child widgets are read again from the new palette.
+    const auto& palette = theme::lightPalette();
+    EXPECT_EQ(overlay.resetButton.findColour(juce::TextButton::buttonColourId), palette.background);
+    EXPECT_EQ(overlay.hintLabel.findColour(juce::Label::textColourId), palette.textSecondary);
+    EXPECT_EQ(overlay.inspector.romanLabel.findColour(juce::Label::textColourId),
+              palette.textSecondary);
+    EXPECT_EQ(overlay.inspector.errorLabel.findColour(juce::Label::textColourId), palette.error);
+    EXPECT_EQ(overlay.explorer.replaceButton.findColour(juce::TextButton::buttonColourId),
+              palette.accent);
+    EXPECT_EQ(overlay.explorer.hintLabel.findColour(juce::Label::textColourId), palette.warning);
     test::writeScreenshot(light, "chord-editor-explore-light");
     overlay.setTab(Tab::Notes);
     test::writeScreenshot(harness.snapshot(), "chord-editor-notes-light");
