@@ -1,0 +1,364 @@
+#include "ComponentHarness.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace lumvey::test
+{
+
+ComponentHarness::ComponentHarness() = default;
+
+ComponentHarness::~ComponentHarness()
+{
+    unmount();
+    theme::setMode(theme::Mode::Dark);
+}
+
+void ComponentHarness::mount(juce::Component& component, int width, int height)
+{
+    unmount();
+    mounted = &component;
+    component.setLookAndFeel(&look);
+    component.setBounds(0, 0, width, height);
+    component.setVisible(true);
+}
+
+void ComponentHarness::unmount()
+{
+    if (mounted == nullptr)
+    {
+        onDesktop = false;
+        return;
+    }
+    if (onDesktop)
+        mounted->removeFromDesktop();
+    onDesktop = false;
+    mounted->setLookAndFeel(nullptr);
+    mounted = nullptr;
+}
+
+juce::Component& ComponentHarness::component() const
+{
+    jassert(mounted != nullptr);
+    return *mounted;
+}
+
+void ComponentHarness::showOnDesktop()
+{
+    if (onDesktop)
+        return;
+    component().addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    component().setVisible(true);
+    onDesktop = true;
+}
+
+juce::Image ComponentHarness::snapshot(float scale) const
+{
+    return component().createComponentSnapshot(component().getLocalBounds(), true, scale);
+}
+
+void ComponentHarness::switchTheme(theme::Mode mode)
+{
+    theme::setMode(mode);
+    look.applyPalette();
+    if (mounted != nullptr)
+    {
+        mounted->sendLookAndFeelChange();
+        mounted->repaint();
+    }
+}
+
+juce::Component& ComponentHarness::componentAt(juce::Point<int> at) const
+{
+    if (auto* c = component().getComponentAt(at))
+        return *c;
+    return component();
+}
+
+juce::MouseEvent ComponentHarness::makeEvent(juce::Component& target, juce::Point<int> inMounted,
+                                             juce::ModifierKeys mods, int clicks,
+                                             bool dragged) const
+{
+    const auto position = target.getLocalPoint(mounted.getComponent(), inMounted).toFloat();
+    const auto downPosition = target.getLocalPoint(mounted.getComponent(), downAt).toFloat();
+    return juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+        juce::MouseInputSource::defaultTiltY, &target, &target, juce::Time::getCurrentTime(),
+        downPosition, downTime, clicks, dragged);
+}
+
+void ComponentHarness::mouseMove(juce::Point<int> at)
+{
+    auto& target = componentAt(at);
+    if (target.isEnabled())
+        target.mouseMove(makeEvent(target, at, {}, 0, false));
+}
+
+void ComponentHarness::mouseDown(juce::Point<int> at, juce::ModifierKeys mods)
+{
+    downAt = at;
+    downTime = juce::Time::getCurrentTime();
+    auto& target = componentAt(at);
+    if (target.isEnabled())
+        target.mouseDown(makeEvent(target, at, mods, 1, false));
+}
+
+void ComponentHarness::mouseDrag(juce::Point<int> from, juce::Point<int> to,
+                                 juce::ModifierKeys mods)
+{
+    mouseDown(from, mods);
+    auto& target = componentAt(from);
+    if (!target.isEnabled())
+        return;
+    // Two steps, so a component sees a drag in progress before it ends.
+    const auto middle = from + (to - from) / 2;
+    target.mouseDrag(makeEvent(target, middle, mods, 1, true));
+    target.mouseDrag(makeEvent(target, to, mods, 1, true));
+    target.mouseUp(makeEvent(target, to, mods.withoutMouseButtons(), 1, true));
+}
+
+void ComponentHarness::mouseUp(juce::Point<int> at, juce::ModifierKeys mods)
+{
+    // The release goes to the component that took the press, as on screen.
+    auto& target = componentAt(downAt);
+    if (target.isEnabled())
+        target.mouseUp(makeEvent(target, at, mods.withoutMouseButtons(), 1, false));
+}
+
+void ComponentHarness::click(juce::Point<int> at, juce::ModifierKeys mods)
+{
+    mouseDown(at, mods);
+    mouseUp(at, mods);
+}
+
+void ComponentHarness::rightClick(juce::Point<int> at)
+{
+    click(at, juce::ModifierKeys::rightButtonModifier);
+}
+
+void ComponentHarness::doubleClick(juce::Point<int> at)
+{
+    click(at);
+    auto& target = componentAt(at);
+    if (!target.isEnabled())
+        return;
+    const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier);
+    target.mouseDown(makeEvent(target, at, mods, 2, false));
+    target.mouseUp(makeEvent(target, at, mods.withoutMouseButtons(), 2, false));
+    target.mouseDoubleClick(makeEvent(target, at, mods.withoutMouseButtons(), 2, false));
+}
+
+void ComponentHarness::wheel(juce::Point<int> at, float deltaY)
+{
+    auto& target = componentAt(at);
+    if (!target.isEnabled())
+        return;
+    juce::MouseWheelDetails details{};
+    details.deltaY = deltaY;
+    target.mouseWheelMove(makeEvent(target, at, {}, 0, false), details);
+}
+
+bool ComponentHarness::pressKey(const juce::KeyPress& key)
+{
+    auto* c = juce::Component::getCurrentlyFocusedComponent();
+    if (c == nullptr || (c != mounted && !mounted->isParentOf(c)))
+        c = mounted.getComponent();
+    for (; c != nullptr; c = c->getParentComponent())
+    {
+        if (c->isEnabled() && c->keyPressed(key))
+            return true;
+        if (c == mounted)
+            break;
+    }
+    return false;
+}
+
+juce::Image paintImage(int width, int height, juce::Colour fill,
+                       const std::function<void(juce::Graphics&)>& paint, int scale)
+{
+    juce::Image image(juce::Image::ARGB, width * scale, height * scale, true);
+    juce::Graphics g(image);
+    g.fillAll(fill);
+    g.addTransform(juce::AffineTransform::scale((float)scale));
+    paint(g);
+    return image;
+}
+
+namespace
+{
+int colourDistance(juce::Colour a, juce::Colour b)
+{
+    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                     std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha())});
+}
+} // namespace
+
+juce::Colour inkColour(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    area = area.getIntersection(image.getBounds());
+    juce::Colour ink = background;
+    int best = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            if (const int d = colourDistance(c, background); d > best)
+            {
+                best = d;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+juce::Range<int> inkColumns(const juce::Image& image, juce::Rectangle<int> area,
+                            juce::Colour background, int tolerance)
+{
+    area = area.getIntersection(image.getBounds());
+    int first = -1;
+    int last = -1;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (colourDistance(image.getPixelAt(x, y), background) > tolerance)
+            {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+juce::Colour pixelAt(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y);
+}
+
+bool sameColour(juce::Colour a, juce::Colour b, int tolerance)
+{
+    const auto near = [tolerance](int x, int y)
+    {
+        return std::abs(x - y) <= tolerance;
+    };
+    return near(a.getRed(), b.getRed()) && near(a.getGreen(), b.getGreen()) &&
+           near(a.getBlue(), b.getBlue()) && near(a.getAlpha(), b.getAlpha());
+}
+
+juce::Colour blended(juce::Colour over, juce::Colour c)
+{
+    return over.overlaidWith(c);
+}
+
+int countPixels(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                int tolerance)
+{
+    area = area.getIntersection(image.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (sameColour(image.getPixelAt(x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
+bool containsColour(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                    int tolerance)
+{
+    return countPixels(image, area, colour, tolerance) > 0;
+}
+
+juce::String textOf(const juce::Component& component)
+{
+    if (auto* label = dynamic_cast<const juce::Label*>(&component))
+        return label->getText();
+    if (auto* button = dynamic_cast<const juce::Button*>(&component))
+        return button->getButtonText();
+    if (auto* box = dynamic_cast<const juce::ComboBox*>(&component))
+        return box->getText();
+    if (auto* editor = dynamic_cast<const juce::TextEditor*>(&component))
+        return editor->getText();
+    return {};
+}
+
+juce::Component* findByText(juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        if (textOf(*child) == text)
+            return child;
+        if (auto* found = findByText(*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+juce::StringArray allTexts(juce::Component& root)
+{
+    juce::StringArray texts;
+    for (auto* child : root.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        const auto text = textOf(*child);
+        if (text.isNotEmpty())
+            texts.add(text);
+        // A combo box's label repeats the box's text.
+        if (dynamic_cast<juce::ComboBox*>(child) == nullptr)
+            texts.addArray(allTexts(*child));
+    }
+    return texts;
+}
+
+juce::Rectangle<int> boundsWithin(const juce::Component& component, const juce::Component& ancestor)
+{
+    return ancestor.getLocalArea(&component, component.getLocalBounds());
+}
+
+juce::File screenshotFolder()
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getParentDirectory()
+                            .getChildFile("screenshots");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File writeScreenshot(const juce::Image& image, const juce::String& name)
+{
+    const auto file = screenshotFolder().getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    if (out.openedOk())
+        png.writeImageToStream(image, out);
+    return file;
+}
+
+juce::Image sideBySide(const std::vector<juce::Image>& images, juce::Colour background, int gap)
+{
+    int width = 0;
+    int height = 0;
+    for (const auto& image : images)
+    {
+        width += image.getWidth();
+        height = std::max(height, image.getHeight());
+    }
+    width += gap * std::max(0, (int)images.size() - 1);
+    juce::Image sheet(juce::Image::ARGB, std::max(1, width), std::max(1, height), true);
+    juce::Graphics g(sheet);
+    g.fillAll(background);
+    int x = 0;
+    for (const auto& image : images)
+    {
+        g.drawImageAt(image, x, 0);
+        x += image.getWidth() + gap;
+    }
+    return sheet;
+}
+
+} // namespace lumvey::test
