@@ -1,5 +1,8 @@
 #include "ComponentHarness.h"
+#include "TestProcessor.h"
 
+#include "plugin/Parameters.h"
+#include "ui/LabelledKnob.h"
 #include "ui/LumveyLookAndFeel.h"
 #include "ui/Theme.h"
 
@@ -63,14 +66,19 @@ public:
 class ControlsPanel : public juce::Component
 {
 public:
-    ControlsPanel()
+    explicit ControlsPanel(juce::AudioProcessorValueTreeState& parameters)
+        : gate(parameters, "arpGate", "Gate", knobFormat::percent),
+          distance(parameters, "arpDistance", "Distance", knobFormat::semitones),
+          strum(parameters, "strum", "Strum", knobFormat::percent),
+          octave(parameters, "octaveShift", "Octave", knobFormat::signedInt),
+          output(parameters, "outputLevel", "Output", {}, false)
     {
         setUpLabel(caption, "Playing style");
         styleFieldLabel(field, "Model");
         for (auto* c : std::initializer_list<juce::Component*>{
-                 &caption, &field, &normal, &accent, &quiet, &toggled, &disabled, &legato,
-                 &bassOnly, &large, &selector, &box, &disabledBox, &linear, &unipolar, &bipolar,
-                 &editor, &menu, &pills})
+                 &caption,  &field, &normal,   &accent, &quiet,       &toggled, &disabled, &legato,
+                 &bassOnly, &large, &selector, &box,    &disabledBox, &linear,  &unipolar, &bipolar,
+                 &editor,   &menu,  &pills,    &gate,   &distance,    &strum,   &octave,   &output})
             addAndMakeVisible(c);
 
         toggled.setClickingTogglesState(true);
@@ -123,6 +131,12 @@ public:
         theme::centreEditorText(editor, 10);
         pills.setBounds(12, 210, 200, 60);
         menu.setBounds(470, 26, 180, 116);
+        int knobX = 230;
+        for (auto* knob : {&gate, &distance, &strum, &octave, &output})
+        {
+            knob->setBounds(knobX, 196, 60, 76);
+            knobX += 66;
+        }
     }
 
 private:
@@ -149,14 +163,18 @@ private:
     juce::TextEditor editor;
     MenuSample menu;
     PillsSample pills;
+    LabelledKnob gate, distance, strum, octave, output;
 };
 
 } // namespace
 
 TEST(ControlsScreenshot, PanelOfControlsInBothThemes)
 {
+    TestProcessor processor(createParameterLayout());
+    processor.setPlain("strum", -0.3f);
+    processor.setPlain("octaveShift", 1.0f);
     ComponentHarness harness;
-    ControlsPanel panel;
+    ControlsPanel panel(processor.parameters);
     harness.mount(panel, 660, 280);
 
     const auto dark = harness.snapshot();
