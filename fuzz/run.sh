@@ -20,8 +20,10 @@ targets=()
 for source in fuzz/*Fuzz.cpp; do
     target=$(basename "$source" .cpp)
     mkdir -p "build-fuzz/found/$target" "fuzz/corpus/$target"
+    dict=fuzz/json.dict
+    [ -f "fuzz/$target.dict" ] && dict="fuzz/$target.dict"
     "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -dict=fuzz/json.dict -artifact_prefix="build-fuzz/$target-" \
+        -dict="$dict" -artifact_prefix="build-fuzz/$target-" \
         "build-fuzz/found/$target" "fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1 &
     pids+=($!)
     targets+=("$target")

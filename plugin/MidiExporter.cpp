@@ -1,0 +1,114 @@
+#include "plugin/MidiExporter.h"
+
+#include "core/Genres.h"
+#include "core/Key.h"
+#include "core/Presets.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace lumvey
+{
+namespace
+{
+
+constexpr int ticksPerQuarterNote = 960;
+constexpr int fileChannel = 1;
+
+juce::String utf8(std::string_view text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+// The smallest p with 2^p >= denominator; 0 for a denominator of 1 or less.
+int denominatorExponent(int denominator)
+{
+    int exponent = 0;
+    for (std::int64_t power = 1; power < denominator; power *= 2)
+        ++exponent;
+    return exponent;
+}
+
+juce::MidiMessageSequence tempoTrack(const Sequence& sequence)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::textMetaEvent(3, "Lumvey"), 0.0);
+    track.addEvent(juce::MidiMessage::tempoMetaEvent(60'000'000 / std::max(sequence.bpm, 20)), 0.0);
+
+    // Built by hand: the framework's helper doubles a power of two in an int until it reaches
+    // the denominator, which overflows for denominators above 2^30.
+    const auto numerator = static_cast<juce::uint8>(sequence.timeSignature.numerator);
+    const auto exponent =
+        static_cast<juce::uint8>(denominatorExponent(sequence.timeSignature.denominator));
+    const juce::uint8 timeSignature[] = {0xff, 0x58, 0x04, numerator, exponent, 0x01, 0x60};
+    track.addEvent(juce::MidiMessage(timeSignature, static_cast<int>(sizeof(timeSignature))), 0.0);
+    return track;
+}
+
+juce::MidiMessageSequence noteTrack(const Sequence& sequence, const PlayFeel& feel)
+{
+    std::vector<NoteEvent> notes;
+    renderEvents(sequence, feel, 0.0, sequence.totalBeats() + 0.25, notes,
+                 std::numeric_limits<std::size_t>::max());
+
+    juce::MidiMessageSequence track;
+    for (const auto& note : notes)
+    {
+        const auto start = std::max(note.startBeat, 0.0) * ticksPerQuarterNote;
+        const auto end = std::max(note.endBeat, note.startBeat) * ticksPerQuarterNote;
+        const auto velocity = static_cast<juce::uint8>(std::clamp(note.velocity, 0, 127));
+        // Ticks stay real numbers here: the file writer rounds them.
+        track.addEvent(juce::MidiMessage::noteOn(fileChannel, note.note & 0x7f, velocity), start);
+        track.addEvent(juce::MidiMessage::noteOff(fileChannel, note.note & 0x7f), end);
+    }
+    track.sort();
+    // A pitch struck again before its note-off gets a note-off at the second strike, so no
+    // reader sees two overlapping notes of one pitch.
+    track.updateMatchedPairs();
+    return track;
+}
+
+} // namespace
+
+juce::String MidiExporter::suggestedFileName(const Sequence& sequence, const PlayFeel& feel)
+{
+    auto name = juce::String("Lumvey - ") + utf8(keyName(sequence.key)) + " ";
+    if (const auto* preset = findPreset(sequence.presetId))
+        name += utf8(preset->name);
+    else
+        name += utf8(genreName(sequence.genre)).toLowerCase();
+    name += ", " + juce::String(static_cast<int>(sequence.steps.size())) + " chords";
+    if (feel.bassOnly)
+        name += " bass";
+    return juce::File::createLegalFileName(name) + ".mid";
+}
+
+bool MidiExporter::writeToFile(const Sequence& sequence, const juce::File& target,
+                               const PlayFeel& feel)
+{
+    if (sequence.steps.empty())
+        return false;
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote(ticksPerQuarterNote);
+    file.addTrack(tempoTrack(sequence));
+    file.addTrack(noteTrack(sequence, feel));
+
+    target.getParentDirectory().createDirectory();
+    if (target.exists() && !target.isDirectory() && !target.deleteFile())
+        return false;
+
+    juce::FileOutputStream out(target, 32768);
+    if (!out.openedOk())
+        return false;
+    if (!file.writeTo(out, 1))
+        return false;
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+} // namespace lumvey

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/NoteRendering.h"
+#include "core/Sequence.h"
+
+#include <juce_core/juce_core.h>
+
+namespace lumvey
+{
+
+// Standard MIDI files of a progression, for export and drag-out: format 1 at 960 ticks per
+// quarter note, a tempo track (name, tempo, metre) and a note track on channel 1.
+struct MidiExporter
+{
+    // "Lumvey - <key> <preset name or genre>, <steps> chords[ bass]" made a legal file name,
+    // with ".mid" appended.
+    static juce::String suggestedFileName(const Sequence& sequence, const PlayFeel& feel);
+
+    // Renders the progression with the playing style and writes the file, replacing whatever
+    // file is at the target. False for a progression without steps (nothing is touched) and for
+    // any failure to replace, open or write the target.
+    static bool writeToFile(const Sequence& sequence, const juce::File& target,
+                            const PlayFeel& feel);
+
+    MidiExporter() = delete;
+};
+
+} // namespace lumvey

@@ -1,0 +1,96 @@
+#include "plugin/StateBlock.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace lumvey::state
+{
+namespace
+{
+
+constexpr juce::uint32 magic = 0x21324356;
+constexpr int headerSize = 8;
+// A saved state is four levels deep; the limit leaves hosts ample room.
+constexpr int maximumDepth = 64;
+
+// An upper bound of the document's element nesting: every start tag counts, and only end tags
+// and self-closing tags outside quoted attribute values count back. Markup is ASCII, so the
+// UTF-8 bytes can be scanned one by one.
+bool nestsDeeperThan(const char* text, std::size_t size, int limit)
+{
+    int depth = 0;
+    bool inTag = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        const char c = text[i];
+        if (inTag)
+        {
+            if (quote != 0)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                inTag = false;
+                if (i > 0 && text[i - 1] == '/')
+                    depth = std::max(depth - 1, 0);
+            }
+            continue;
+        }
+        if (c != '<')
+            continue;
+        const char next = i + 1 < size ? text[i + 1] : 0;
+        if (next == '/')
+            depth = std::max(depth - 1, 0);
+        else if (next != '?' && next != '!')
+        {
+            inTag = true;
+            if (++depth > limit)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Saved states hold the XML declaration at the start and elements, nothing else. The framework's
+// parser loops for ever on a processing instruction followed by text inside an element, and its
+// entity expansion of a document type declaration can recurse without end; comments and
+// character data are refused with them.
+bool hasMarkupWeNeverWrite(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto declaration = text.find("<?");
+    const auto afterDeclaration =
+        declaration == first ? text.find("<?", declaration + 2) : declaration;
+    return afterDeclaration != std::string_view::npos || text.find("<!") != std::string_view::npos;
+}
+
+} // namespace
+
+std::unique_ptr<juce::XmlElement> readBlock(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != magic)
+        return nullptr;
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (length == 0)
+        return nullptr;
+
+    // The text ends at the length field, the end of the block or a zero byte, whichever comes
+    // first. The framework's text classes trust UTF-8 lead bytes and would read past the end of
+    // a broken sequence, so only valid UTF-8 goes on.
+    const auto* text = bytes + headerSize;
+    const auto available =
+        std::min<std::size_t>(static_cast<std::size_t>(sizeInBytes - headerSize), length);
+    const auto size = static_cast<std::size_t>(std::find(text, text + available, '\0') - text);
+    if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
+        return nullptr;
+    if (hasMarkupWeNeverWrite({text, size}) || nestsDeeperThan(text, size, maximumDepth))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(size)));
+}
+
+} // namespace lumvey::state

@@ -1,0 +1,434 @@
+#include "plugin/MidiExporter.h"
+
+#include "core/Presets.h"
+#include "plugin/IndependentMidiReader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace lumvey
+{
+namespace
+{
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::UnorderedElementsAreArray;
+
+Step chordStep(std::vector<int> notes, int ticks = 384, std::optional<int> start = {})
+{
+    Step step;
+    step.chord = Chord{};
+    step.notes.notes = std::move(notes);
+    step.duration = Beats{ticks};
+    if (start)
+        step.start = Beats{*start};
+    return step;
+}
+
+Step restStep(int ticks = 384)
+{
+    Step step;
+    step.duration = Beats{ticks};
+    return step;
+}
+
+Sequence sequenceOf(std::vector<Step> steps, int bpm = 110, TimeSignature metre = {})
+{
+    Sequence sequence;
+    sequence.steps = std::move(steps);
+    sequence.bpm = bpm;
+    sequence.timeSignature = metre;
+    return sequence;
+}
+
+// One note as a MIDI file holds it: pitch, velocity, and its note-on and note-off ticks.
+using FileNote = std::tuple<int, int, int, int>;
+
+// The notes mido found on the note track, each note-on paired with the next note-off of its
+// pitch. Every message of the track must be on the file's channel 1.
+std::vector<FileNote> notesOf(const juce::var& noteTrack)
+{
+    std::vector<FileNote> notes;
+    std::vector<const juce::var*> open;
+    const auto* messages = noteTrack["messages"].getArray();
+    for (const auto& message : *messages)
+    {
+        const auto type = message["type"].toString();
+        if (type == "note_on")
+        {
+            EXPECT_EQ(int(message["channel"]), 0) << "mido counts channels from 0";
+            open.push_back(&message);
+        }
+        else if (type == "note_off")
+        {
+            EXPECT_EQ(int(message["channel"]), 0);
+            const auto pitch = int(message["note"]);
+            const auto match =
+                std::find_if(open.begin(), open.end(),
+                             [&](const juce::var* on) { return int((*on)["note"]) == pitch; });
+            if (match == open.end())
+            {
+                ADD_FAILURE() << "note-off without note-on, pitch " << pitch;
+                continue;
+            }
+            notes.emplace_back(pitch, int((**match)["velocity"]), int((**match)["tick"]),
+                               int(message["tick"]));
+            open.erase(match);
+        }
+    }
+    EXPECT_TRUE(open.empty()) << "note-ons without note-off";
+    return notes;
+}
+
+// What the file must hold for each rendered note: the beats at 960 ticks per quarter note,
+// rounded to the nearest tick.
+std::vector<FileNote> expectedNotes(const Sequence& sequence, const PlayFeel& feel)
+{
+    std::vector<NoteEvent> events;
+    renderEvents(sequence, feel, 0.0, sequence.totalBeats() + 0.25, events, 100000);
+    std::vector<FileNote> notes;
+    for (const auto& event : events)
+        notes.emplace_back(event.note, event.velocity, juce::roundToInt(event.startBeat * 960.0),
+                           juce::roundToInt(event.endBeat * 960.0));
+    return notes;
+}
+
+class MidiExporterTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile temporary{".mid"};
+    juce::File file = temporary.getFile();
+};
+
+TEST_F(MidiExporterTest, WritesTheExactBytesOfAOneChordFile)
+{
+    const auto sequence = sequenceOf({chordStep({60, 64, 67}, 96)}, 120);
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+
+    const std::vector<juce::uint8> expected = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x03, 0xc0,
+        // Tempo track: name, 500,000 us per quarter note, 4/4, end.
+        'M', 'T', 'r', 'k', 0, 0, 0, 0x1d, 0x00, 0xff, 0x03, 0x06, 'L', 'u', 'm', 'v', 'e', 'y',
+        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60,
+        0x00, 0xff, 0x2f, 0x00,
+        // Note track: one status byte for three note-ons, then at tick 960 one for three offs.
+        'M', 'T', 'r', 'k', 0, 0, 0, 0x19, 0x00, 0x90, 60, 0x60, 0x00, 64, 0x60, 0x00, 67, 0x60,
+        0x87, 0x40, 0x80, 60, 0x00, 0x00, 64, 0x00, 0x00, 67, 0x00, 0x00, 0xff, 0x2f, 0x00};
+    EXPECT_THAT(test::bytesOf(file), ElementsAreArray(expected));
+}
+
+struct ReadBackCase
+{
+    const char* name;
+    Sequence sequence;
+    PlayFeel feel;
+    int tempo;       // microseconds per quarter note
+    int denominator; // as the file states it: 2 to the power of the written exponent
+};
+
+PlayFeel arpeggio()
+{
+    PlayFeel feel;
+    feel.arpMode = ArpMode::UpDown;
+    feel.arpRate = ArpRate::SixteenthTriplet;
+    feel.arpSteps = 2;
+    return feel;
+}
+
+PlayFeel strumAndHumanise()
+{
+    PlayFeel feel;
+    feel.strum = -0.6f;
+    feel.humanise = 0.8f;
+    return feel;
+}
+
+PlayFeel bassOnly()
+{
+    PlayFeel feel;
+    feel.bassOnly = true;
+    return feel;
+}
+
+TEST_F(MidiExporterTest, AnIndependentReaderFindsTheHeaderBothTracksAndEveryNoteAtItsTick)
+{
+    const ReadBackCase cases[] = {
+        {"one bar at 120", sequenceOf({chordStep({48, 55, 64})}, 120), {}, 500000, 4},
+        {"rest and explicit start in 6/8 at 110",
+         sequenceOf(
+             {chordStep({50, 57, 65}, 288), restStep(144), chordStep({43, 59, 62}, 216, 600)}, 110,
+             {6, 8}),
+         {},
+         545454,
+         8},
+        {"denominator 3 takes the next power of two",
+         sequenceOf({chordStep({60})}, 90, {5, 3}),
+         {},
+         666666,
+         4},
+        {"denominator 1 and tempo below 20",
+         sequenceOf({chordStep({60, 72})}, 5, {3, 1}),
+         {},
+         3000000,
+         1},
+        {"arpeggio",
+         sequenceOf({chordStep({48, 52, 55, 59}, 768), chordStep({45, 48, 52}, 384)}, 128),
+         arpeggio(), 468750, 4},
+        {"strum and humanise",
+         sequenceOf({chordStep({48, 52, 55, 60}), chordStep({53, 57, 60})}, 140),
+         strumAndHumanise(), 428571, 4},
+        {"bass only", sequenceOf({chordStep({40, 52, 55, 59}), chordStep({45, 52, 57})}),
+         bassOnly(), 545454, 4},
+        {"rests only", sequenceOf({restStep(), restStep(96)}, 100, {7, 16}), {}, 600000, 16},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, c.feel));
+
+        const auto read = test::readMidiFileIndependently(file);
+        ASSERT_TRUE(read.isObject()) << "mido could not read the file";
+        EXPECT_EQ(int(read["type"]), 1);
+        EXPECT_EQ(int(read["ticksPerBeat"]), 960);
+        const auto* tracks = read["tracks"].getArray();
+        ASSERT_EQ(tracks->size(), 2);
+
+        const auto& tempoTrack = tracks->getReference(0);
+        EXPECT_EQ(tempoTrack["name"].toString(), "Lumvey");
+        const auto* meta = tempoTrack["messages"].getArray();
+        ASSERT_EQ(meta->size(), 4);
+        EXPECT_EQ((*meta)[0]["type"].toString(), "track_name");
+        EXPECT_EQ((*meta)[1]["type"].toString(), "set_tempo");
+        EXPECT_EQ(int((*meta)[1]["tempo"]), c.tempo);
+        EXPECT_EQ((*meta)[2]["type"].toString(), "time_signature");
+        EXPECT_EQ(int((*meta)[2]["numerator"]), c.sequence.timeSignature.numerator);
+        EXPECT_EQ(int((*meta)[2]["denominator"]), c.denominator);
+        EXPECT_EQ(int((*meta)[2]["clocks_per_click"]), 1);
+        EXPECT_EQ(int((*meta)[2]["notated_32nd_notes_per_beat"]), 96);
+        EXPECT_EQ((*meta)[3]["type"].toString(), "end_of_track");
+        for (const auto& message : *meta)
+            EXPECT_EQ(int(message["tick"]), 0);
+
+        const auto& noteTrack = tracks->getReference(1);
+        const auto expected = expectedNotes(c.sequence, c.feel);
+        const auto found = notesOf(noteTrack);
+        EXPECT_EQ(found.size(), expected.size());
+        EXPECT_THAT(found, UnorderedElementsAreArray(expected));
+        const auto* messages = noteTrack["messages"].getArray();
+        EXPECT_EQ(messages->getLast()["type"].toString(), "end_of_track");
+        // The end of the track follows its last note-off at delta 0.
+        const auto lastTick =
+            messages->size() > 1 ? int((*messages)[messages->size() - 2]["tick"]) : 0;
+        EXPECT_EQ(int(messages->getLast()["tick"]), lastTick);
+    }
+}
+
+TEST_F(MidiExporterTest, AKnownProgressionLandsOnKnownTicks)
+{
+    // Two bars of C major, a rest of one beat, then G at 960 ticks per beat. A chord followed by
+    // another step ends one tick early, so a synthesiser gets its note-off first.
+    const auto sequence = sequenceOf(
+        {chordStep({48, 52, 55}), chordStep({48, 52, 55}), restStep(96), chordStep({43, 50}, 192)});
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+    const auto read = test::readMidiFileIndependently(file);
+    ASSERT_TRUE(read.isObject());
+    EXPECT_THAT(notesOf(read["tracks"][1]),
+                UnorderedElementsAreArray(std::vector<FileNote>{{48, 96, 0, 3839},
+                                                                {52, 96, 0, 3839},
+                                                                {55, 96, 0, 3839},
+                                                                {48, 96, 3840, 7679},
+                                                                {52, 96, 3840, 7679},
+                                                                {55, 96, 3840, 7679},
+                                                                {43, 96, 8640, 10560},
+                                                                {50, 96, 8640, 10560}}));
+}
+
+TEST_F(MidiExporterTest, APitchStruckAgainBeforeItsEndIsReleasedFirst)
+{
+    // The later step comes first in the list, so the earlier one sounds on under it: note 60
+    // from tick 0 to 3840 (step 1), and again from tick 1920 (step 0, cut short by the next
+    // step's start).
+    const auto sequence = sequenceOf({chordStep({60}, 384, 192), chordStep({60}, 384, 0)}, 120);
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+    const auto read = test::readMidiFileIndependently(file);
+    ASSERT_TRUE(read.isObject());
+
+    std::vector<std::tuple<juce::String, int, int>> pitch60;
+    for (const auto& message : *read["tracks"][1]["messages"].getArray())
+        if (int(message["note"]) == 60 && message.hasProperty("note"))
+            pitch60.emplace_back(message["type"].toString(), int(message["tick"]),
+                                 int(message["velocity"]));
+    EXPECT_THAT(pitch60, ElementsAre(std::tuple<juce::String, int, int>{"note_on", 0, 96},
+                                     std::tuple<juce::String, int, int>{"note_off", 1920, 0},
+                                     std::tuple<juce::String, int, int>{"note_on", 1920, 96},
+                                     std::tuple<juce::String, int, int>{"note_off", 1950, 0},
+                                     std::tuple<juce::String, int, int>{"note_off", 3840, 0}));
+}
+
+TEST_F(MidiExporterTest, RefusesAnEmptyProgressionAndTouchesNothing)
+{
+    ASSERT_TRUE(file.replaceWithText("keep me"));
+    EXPECT_FALSE(MidiExporter::writeToFile(Sequence{}, file, {}));
+    EXPECT_EQ(file.loadFileAsString(), "keep me");
+
+    const auto absent = file.getSiblingFile("never-written.mid");
+    EXPECT_FALSE(MidiExporter::writeToFile(Sequence{}, absent, {}));
+    EXPECT_FALSE(absent.exists());
+}
+
+TEST_F(MidiExporterTest, ReplacesALongerFileAndCreatesMissingFolders)
+{
+    const auto sequence = sequenceOf({chordStep({60, 64, 67}, 96)}, 120);
+    ASSERT_TRUE(file.replaceWithText(juce::String::repeatedString("old ", 1000)));
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+    EXPECT_EQ(file.getSize(), 14 + 8 + 29 + 8 + 25) << "nothing of the old file may remain";
+
+    const juce::TemporaryFile folder;
+    const auto nested = folder.getFile().getChildFile("a").getChildFile("b").getChildFile("c.mid");
+    EXPECT_TRUE(MidiExporter::writeToFile(sequence, nested, {}));
+    EXPECT_EQ(test::bytesOf(nested), test::bytesOf(file));
+    folder.getFile().deleteRecursively();
+}
+
+TEST_F(MidiExporterTest, FailsOnATargetThatCannotBeWritten)
+{
+    const auto sequence = sequenceOf({chordStep({60})});
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    EXPECT_FALSE(MidiExporter::writeToFile(sequence, folder.getFile(), {})) << "a folder";
+    EXPECT_TRUE(folder.getFile().isDirectory());
+
+    const auto underAFile = file.getChildFile("inside.mid");
+    ASSERT_TRUE(file.replaceWithText("a plain file, not a folder"));
+    EXPECT_FALSE(MidiExporter::writeToFile(sequence, underAFile, {})) << "a path through a file";
+    folder.getFile().deleteRecursively();
+}
+
+TEST(MidiExporterFileName, FollowsTheNamingRule)
+{
+    struct Case
+    {
+        const char* name;
+        Key key;
+        Genre genre;
+        const char* presetId;
+        int steps;
+        bool bassOnly;
+        const char* expected; // UTF-8
+    };
+    const Case cases[] = {
+        {"plain", {0, Mode::Major}, Genre::Pop, "", 4, false, "Lumvey - C major pop 4 chords.mid"},
+        {"sharp key loses its number sign",
+         {6, Mode::Minor},
+         Genre::Rock,
+         "",
+         8,
+         false,
+         "Lumvey - F minor rock 8 chords.mid"},
+        {"flat key",
+         {3, Mode::Major},
+         Genre::Jazz,
+         "",
+         3,
+         false,
+         "Lumvey - Eb major jazz 3 chords.mid"},
+        {"slash of a genre name removed, both blanks kept",
+         {9, Mode::Dorian},
+         Genre::Lofi,
+         "",
+         5,
+         false,
+         "Lumvey - A dorian lo-fi  neo-soul 5 chords.mid"},
+        {"trance",
+         {2, Mode::Minor},
+         Genre::Trance,
+         "",
+         16,
+         false,
+         "Lumvey - D minor trance  edm 16 chords.mid"},
+        {"bass only",
+         {0, Mode::Major},
+         Genre::Pop,
+         "",
+         4,
+         true,
+         "Lumvey - C major pop 4 chords bass.mid"},
+        {"preset name keeps its case",
+         {0, Mode::Major},
+         Genre::Rnb,
+         "axis-vi",
+         4,
+         false,
+         "Lumvey - C major Sensitive female 4 chords.mid"},
+        {"comma of a preset name removed",
+         {9, Mode::Minor},
+         Genre::Pop,
+         "minor-anthem",
+         4,
+         true,
+         "Lumvey - A minor Axis minor rotation 4 chords bass.mid"},
+        {"preset name with en dashes",
+         {7, Mode::Major},
+         Genre::Pop,
+         "i-vi-ii-v",
+         4,
+         false,
+         "Lumvey - G major I\xe2\x80\x93vi\xe2\x80\x93ii\xe2\x80\x93V 4 chords.mid"},
+        {"unknown preset id uses the genre",
+         {0, Mode::Major},
+         Genre::Folk,
+         "no-such-preset",
+         2,
+         false,
+         "Lumvey - C major folk 2 chords.mid"},
+        {"no steps",
+         {0, Mode::Major},
+         Genre::Pop,
+         "",
+         0,
+         false,
+         "Lumvey - C major pop 0 chords.mid"},
+    };
+
+    for (const auto& c : cases)
+    {
+        Sequence sequence;
+        sequence.key = c.key;
+        sequence.genre = c.genre;
+        sequence.presetId = c.presetId;
+        // Rests count as chords in the name.
+        for (int i = 0; i < c.steps; ++i)
+            sequence.steps.push_back(i % 2 == 0 ? chordStep({60}) : restStep());
+        PlayFeel feel;
+        feel.bassOnly = c.bassOnly;
+        EXPECT_EQ(MidiExporter::suggestedFileName(sequence, feel),
+                  juce::String::fromUTF8(c.expected))
+            << c.name;
+    }
+}
+
+TEST(MidiExporterFileName, KeepsNoCharacterAFileSystemRejects)
+{
+    // Every preset and genre, in every key, gives a legal name.
+    for (const auto& preset : progressionPresets())
+        for (int tonic = 0; tonic < 12; ++tonic)
+        {
+            Sequence sequence;
+            sequence.key = {tonic, preset.mode};
+            sequence.presetId = preset.id;
+            sequence.steps.resize(3);
+            const auto name = MidiExporter::suggestedFileName(sequence, {});
+            EXPECT_FALSE(name.containsAnyOf("\"#@,;:<>*^|?\\/")) << name;
+            EXPECT_TRUE(name.endsWith(".mid"));
+            EXPECT_LE(name.length(), 132);
+        }
+}
+
+} // namespace
+} // namespace lumvey

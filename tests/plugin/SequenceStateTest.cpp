@@ -1,0 +1,448 @@
+#include "plugin/SequenceState.h"
+
+#include "core/Presets.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+namespace lumvey
+{
+namespace
+{
+
+using ::testing::ElementsAre;
+
+// Through the XML text, as a saved state travels.
+juce::ValueTree throughXml(const juce::ValueTree& tree)
+{
+    const auto text = tree.createXml()->toString(juce::XmlElement::TextFormat().singleLine());
+    EXPECT_FALSE(text.containsAnyOf("\r\n"));
+    const auto xml = juce::parseXML(text);
+    return xml ? juce::ValueTree::fromXml(*xml) : juce::ValueTree{};
+}
+
+// Texts a user or a model may put into a progression, markup and line breaks included.
+std::string randomText(std::mt19937_64& random)
+{
+    static const char* const pieces[] = {"",
+                                         "dreamy",
+                                         " lo-fi ",
+                                         "<b>&amp;</b>",
+                                         "\"quoted\" 'single'",
+                                         "line\nbreak\r\n",
+                                         "tab\there",
+                                         "B\xe2\x99\xad"
+                                         "VII",
+                                         "\xf0\x9f\x8e\xb9 keys",
+                                         "100% & more",
+                                         "a=b;c,d@e+f",
+                                         "  "};
+    std::string text;
+    const auto count = random() % 4;
+    for (std::uint64_t i = 0; i < count; ++i)
+        text += pieces[random() % std::size(pieces)];
+    return text;
+}
+
+Step randomStep(std::mt19937_64& random)
+{
+    auto pick = [&](int low, int high)
+    {
+        return low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low + 1));
+    };
+    Step step;
+    step.duration = Beats{pick(1, 3000)};
+    step.velocity = pick(1, 127);
+    if (random() % 2 == 0)
+        step.start = Beats{pick(0, 30000)};
+    if (random() % 5 != 0)
+    {
+        Chord chord;
+        chord.root = pick(0, 11);
+        chord.quality = static_cast<ChordQuality>(pick(0, 33));
+        chord.inversion = pick(0, 3);
+        chord.inversionPinned = random() % 2 == 0;
+        if (random() % 3 == 0)
+            chord.slashBass = pick(0, 11);
+        chord.roman = randomText(random);
+        step.chord = chord;
+        if (random() % 3 == 0)
+        {
+            std::vector<EditedNote> edited(static_cast<std::size_t>(pick(1, 5)));
+            for (auto& note : edited)
+                note = {pick(0, 127), pick(0, 5000), pick(1, 5000)};
+            step.editedNotes = edited;
+        }
+    }
+    // Stored order and repeats survive, so the notes need not be a tidy voicing.
+    const int noteCount = step.chord ? pick(0, 6) : pick(0, 1);
+    for (int i = 0; i < noteCount; ++i)
+        step.notes.notes.push_back(pick(0, 127));
+    return step;
+}
+
+Sequence randomSequence(std::mt19937_64& random, int index)
+{
+    auto pick = [&](int low, int high)
+    {
+        return low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low + 1));
+    };
+    Sequence sequence;
+    // Every mode and every metre a restored state may hold comes round.
+    sequence.key = {pick(0, 11), static_cast<Mode>(index % 14)};
+    sequence.timeSignature = {1 + index % 16, 1 + (index / 16) % 16};
+    sequence.genre = static_cast<Genre>(pick(0, 10));
+    sequence.bpm = pick(40, 220);
+    sequence.seed = index % 7 == 0 ? std::numeric_limits<std::uint64_t>::max() : random();
+    sequence.prompt = randomText(random);
+    sequence.sourceLabel = randomText(random);
+    sequence.source = pick(0, 5);
+    sequence.description = randomText(random);
+    if (random() % 3 == 0)
+        sequence.presetId = progressionPresets()[random() % progressionPresets().size()].id;
+    const int stepCount = pick(0, 12);
+    for (int i = 0; i < stepCount; ++i)
+        sequence.steps.push_back(randomStep(random));
+    sequence.loopStart = pick(0, std::max(stepCount, 1) - 1);
+    sequence.loopEnd = pick(-1, stepCount + 3);
+    return sequence;
+}
+
+TEST(SequenceState, RandomProgressionsComeBackEqualWithTheirStartsMadeExplicit)
+{
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 16 * 16; ++i)
+    {
+        const auto original = randomSequence(random, i);
+        auto expected = original;
+        materialiseStepStarts(expected);
+
+        const auto restored = state::fromValueTree(throughXml(state::toValueTree(original)));
+        ASSERT_EQ(restored, expected) << "case " << i;
+        // Saving what was restored gives the same tree again.
+        EXPECT_TRUE(state::toValueTree(restored).isEquivalentTo(state::toValueTree(expected)));
+    }
+}
+
+TEST(SequenceState, WritesTheFormatsOwnNamesAndEncodings)
+{
+    Sequence sequence;
+    sequence.key = {3, Mode::Dorian};
+    sequence.seed = std::numeric_limits<std::uint64_t>::max();
+    Step chordStep;
+    chordStep.chord = Chord{7, ChordQuality::DominantSeventh, 1, true, 11, "V7"};
+    chordStep.notes.notes = {48, 55, 64};
+    chordStep.editedNotes = std::vector<EditedNote>{{60, 0, 96}, {64, 48, 24}};
+    Step rest;
+    rest.duration = Beats{192};
+    sequence.steps = {chordStep, rest};
+
+    const auto xml = state::toValueTree(sequence).createXml();
+    EXPECT_EQ(xml->getTagName(), "LumveySequence");
+    EXPECT_EQ(xml->getStringAttribute("version"), "3");
+    EXPECT_EQ(xml->getStringAttribute("seed"), "18446744073709551615");
+    EXPECT_EQ(xml->getStringAttribute("keyMode"), "1");
+
+    const auto* first = xml->getChildElement(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getTagName(), "Step");
+    juce::StringArray names;
+    for (int i = 0; i < first->getNumAttributes(); ++i)
+        names.add(first->getAttributeName(i) + "=" + first->getAttributeValue(i));
+    EXPECT_EQ(
+        names.joinIntoString(" "),
+        "ghost=0 startTicks=0 durationTicks=384 velocity=96 root=7 quality=10 inversion=1 "
+        "inversionPinned=1 slashBass=11 roman=V7 notes=48,55,64 editedNotes=60@0+96,64@48+24");
+
+    const auto* second = xml->getChildElement(1);
+    ASSERT_NE(second, nullptr);
+    names.clear();
+    for (int i = 0; i < second->getNumAttributes(); ++i)
+        names.add(second->getAttributeName(i) + "=" + second->getAttributeValue(i));
+    EXPECT_EQ(names.joinIntoString(" "),
+              "ghost=1 startTicks=384 durationTicks=192 velocity=96 notes=");
+}
+
+// A stored "LumveySequence" with one attribute set to a text.
+Sequence readWithHeader(const juce::Identifier& name, const juce::String& text, int steps = 1)
+{
+    juce::ValueTree tree(state::ids::LumveySequence);
+    tree.setProperty(name, text, nullptr);
+    for (int i = 0; i < steps; ++i)
+        tree.appendChild(juce::ValueTree(state::ids::Step), nullptr);
+    return state::fromValueTree(tree);
+}
+
+TEST(SequenceState, HeaderAttributesAreHeldToTheirLimits)
+{
+    struct Case
+    {
+        const char* attribute;
+        const char* text;
+        std::function<long long(const Sequence&)> field;
+        long long expected;
+    };
+    const auto tonic = [](const Sequence& s)
+    {
+        return s.key.tonic;
+    };
+    const auto mode = [](const Sequence& s)
+    {
+        return static_cast<int>(s.key.mode);
+    };
+    const auto genre = [](const Sequence& s)
+    {
+        return static_cast<int>(s.genre);
+    };
+    const auto bpm = [](const Sequence& s)
+    {
+        return s.bpm;
+    };
+    const auto numerator = [](const Sequence& s)
+    {
+        return s.timeSignature.numerator;
+    };
+    const auto denominator = [](const Sequence& s)
+    {
+        return s.timeSignature.denominator;
+    };
+    const auto source = [](const Sequence& s)
+    {
+        return s.source;
+    };
+    const auto loopStart = [](const Sequence& s)
+    {
+        return s.loopStart;
+    };
+    const auto loopEnd = [](const Sequence& s)
+    {
+        return s.loopEnd;
+    };
+    const Case cases[] = {
+        {"keyTonic", "-1", tonic, 11},
+        {"keyTonic", "25", tonic, 1},
+        {"keyTonic", "-2147483648", tonic, 4},
+        {"keyTonic", "seven", tonic, 0},
+        {"keyMode", "14", mode, 13},
+        {"keyMode", "-1", mode, 0},
+        {"genre", "11", genre, 10},
+        {"genre", "3.9", genre, 3},
+        {"bpm", "300", bpm, 220},
+        {"bpm", "12", bpm, 40},
+        {"bpm", " 150 bpm", bpm, 150},
+        {"bpm", "", bpm, 40},
+        {"bpm", "99999999999999999999999", bpm, 220},
+        {"bpm", "-99999999999999999999999", bpm, 40},
+        {"timeSigNumerator", "0", numerator, 1},
+        {"timeSigNumerator", "17", numerator, 16},
+        {"timeSigDenominator", "3", denominator, 3},
+        {"timeSigDenominator", "64", denominator, 16},
+        {"source", "9", source, 5},
+        {"source", "-4", source, 0},
+        {"loopStart", "-3", loopStart, 0},
+        {"loopEnd", "9", loopEnd, 9},
+        {"loopEnd", "-7", loopEnd, -7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.field(readWithHeader(c.attribute, c.text)), c.expected)
+            << c.attribute << " = \"" << c.text << "\"";
+
+    // Absent attributes take the defaults: a restored progression, not a new one.
+    const auto bare = readWithHeader("unknownAttribute", "x");
+    EXPECT_EQ(bare.key, Key{});
+    EXPECT_EQ(bare.bpm, 110);
+    EXPECT_EQ(bare.timeSignature, TimeSignature{});
+    EXPECT_EQ(bare.source, static_cast<int>(SequenceSource::Restored));
+    EXPECT_EQ(bare.loopStart, 0);
+    EXPECT_EQ(bare.loopEnd, -1);
+    EXPECT_EQ(bare.seed, 0u);
+}
+
+TEST(SequenceState, TheSeedIsReadAsAnUnsignedDecimalNumber)
+{
+    const std::pair<const char*, std::uint64_t> cases[] = {
+        {"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
+        {"18446744073709551616", std::numeric_limits<std::uint64_t>::max()},
+        {"99999999999999999999999", std::numeric_limits<std::uint64_t>::max()},
+        {"12345abc", 12345},
+        {" 5", 0},
+        {"-1", 0},
+        {"x", 0},
+        {"", 0},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(readWithHeader(state::ids::seed, text).seed, expected) << text;
+}
+
+TEST(SequenceState, TheLoopStartStaysOnAStep)
+{
+    EXPECT_EQ(readWithHeader(state::ids::loopStart, "9", 4).loopStart, 3);
+    EXPECT_EQ(readWithHeader(state::ids::loopStart, "2", 4).loopStart, 2);
+    EXPECT_EQ(readWithHeader(state::ids::loopStart, "5", 0).loopStart, 0);
+}
+
+// A "LumveySequence" holding the given steps, each a list of attribute name and text pairs.
+juce::ValueTree sequenceTree(
+    std::initializer_list<std::initializer_list<std::pair<const char*, const char*>>> steps)
+{
+    juce::ValueTree tree(state::ids::LumveySequence);
+    for (const auto& attributes : steps)
+    {
+        juce::ValueTree step(state::ids::Step);
+        for (const auto& [name, text] : attributes)
+            step.setProperty(juce::Identifier(name), juce::String::fromUTF8(text), nullptr);
+        tree.appendChild(step, nullptr);
+    }
+    return tree;
+}
+
+TEST(SequenceState, StepAttributesAreHeldToTheirLimits)
+{
+    const auto read = state::fromValueTree(sequenceTree({
+        {{"startTicks", "-50"},
+         {"durationTicks", "0"},
+         {"velocity", "0"},
+         {"root", "-1"},
+         {"quality", "99"},
+         {"inversion", "-2"},
+         {"slashBass", "-5"}},
+        {{"startTicks", "100"},
+         {"velocity", "500"},
+         {"root", "14"},
+         {"quality", "-3"},
+         {"slashBass", "14"},
+         {"inversionPinned", "TRUE"},
+         {"roman", "bVII"}},
+        {{"ghost", "yes"}, {"root", "5"}, {"durationTicks", "96"}},
+        {{"ghost", "0"}, {"inversionPinned", "no"}},
+    }));
+    ASSERT_EQ(read.steps.size(), 4u);
+
+    const auto& first = read.steps[0];
+    EXPECT_EQ(first.start, Beats{0});
+    EXPECT_EQ(first.duration, Beats{1});
+    EXPECT_EQ(first.velocity, 1);
+    ASSERT_TRUE(first.chord);
+    EXPECT_EQ(first.chord->root, 11);
+    EXPECT_EQ(first.chord->quality, ChordQuality::Power);
+    EXPECT_EQ(first.chord->inversion, 0);
+    EXPECT_FALSE(first.chord->slashBass);
+
+    const auto& second = read.steps[1];
+    EXPECT_EQ(second.start, Beats{100});
+    EXPECT_EQ(second.duration, Beats{384}) << "the default length";
+    EXPECT_EQ(second.velocity, 127);
+    ASSERT_TRUE(second.chord);
+    EXPECT_EQ(second.chord->root, 2);
+    EXPECT_EQ(second.chord->quality, ChordQuality::Major);
+    EXPECT_EQ(second.chord->slashBass, 2);
+    EXPECT_TRUE(second.chord->inversionPinned);
+    EXPECT_EQ(second.chord->roman, "bVII");
+
+    const auto& third = read.steps[2];
+    EXPECT_FALSE(third.chord) << "a ghost step is a rest whatever chord it carries";
+    EXPECT_EQ(third.start, Beats{484}) << "the running end: the latest end so far";
+
+    const auto& fourth = read.steps[3];
+    ASSERT_TRUE(fourth.chord);
+    EXPECT_FALSE(fourth.chord->inversionPinned);
+    EXPECT_EQ(fourth.start, Beats{580});
+}
+
+TEST(SequenceState, AStepWithoutStartFollowsTheLatestEnd)
+{
+    const auto read = state::fromValueTree(sequenceTree({
+        {{"startTicks", "0"}, {"durationTicks", "384"}},
+        {{"startTicks", "96"}, {"durationTicks", "96"}},
+        {},
+    }));
+    ASSERT_EQ(read.steps.size(), 3u);
+    EXPECT_EQ(read.steps[2].start, Beats{384});
+}
+
+TEST(SequenceState, StartsBeyondTheTicksRangeStopAtItsLimit)
+{
+    const auto read = state::fromValueTree(sequenceTree({
+        {{"startTicks", "2147483647"}, {"durationTicks", "2147483647"}},
+        {},
+        {{"startTicks", "99999999999999999999"}},
+    }));
+    ASSERT_EQ(read.steps.size(), 3u);
+    EXPECT_EQ(read.steps[1].start, Beats{std::numeric_limits<std::int32_t>::max()});
+    EXPECT_EQ(read.steps[2].start, Beats{std::numeric_limits<std::int32_t>::max()});
+}
+
+TEST(SequenceState, NoteItemsThatAreNoMidiNoteAreDropped)
+{
+    const auto read = state::fromValueTree(sequenceTree({
+        {{"notes", "60, ,64,200,-3,64"}},
+        {{"notes", ",,"}},
+        {{"ghost", "1"}, {"notes", "36"}},
+    }));
+    ASSERT_EQ(read.steps.size(), 3u);
+    EXPECT_THAT(read.steps[0].notes.notes, ElementsAre(60, 64, 64));
+    EXPECT_TRUE(read.steps[1].notes.notes.empty());
+    EXPECT_THAT(read.steps[2].notes.notes, ElementsAre(36));
+}
+
+TEST(SequenceState, EditedNoteItemsNeedTheirShapeAndRanges)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<std::vector<EditedNote>> expected;
+    };
+    const Case cases[] = {
+        {"60@0+96,word,61@-5+10,62@5+0,63@+5", std::vector<EditedNote>{{60, 0, 96}}},
+        {" 60 @ 12 + 24 ,72@0+1", std::vector<EditedNote>{{60, 12, 24}, {72, 0, 1}}},
+        {"@0+96", std::nullopt},
+        {"60@0+", std::nullopt},
+        {"128@0+96,-1@0+96", std::nullopt},
+        {"60@99999999999+5", std::vector<EditedNote>{{60, std::numeric_limits<int>::max(), 5}}},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        const auto read = state::fromValueTree(sequenceTree({{{"editedNotes", c.text}}}));
+        ASSERT_EQ(read.steps.size(), 1u);
+        EXPECT_EQ(read.steps[0].editedNotes, c.expected) << c.text;
+    }
+
+    const auto ghost =
+        state::fromValueTree(sequenceTree({{{"ghost", "1"}, {"editedNotes", "60@0+96"}}}));
+    EXPECT_FALSE(ghost.steps[0].editedNotes) << "a rest has no hand-edited notes";
+}
+
+TEST(SequenceState, AnyOtherTreeGivesTheDefaultProgression)
+{
+    juce::ValueTree other("Sequence");
+    other.setProperty(state::ids::bpm, 150, nullptr);
+    other.appendChild(juce::ValueTree(state::ids::Step), nullptr);
+    EXPECT_EQ(state::fromValueTree(other), Sequence{});
+    EXPECT_EQ(state::fromValueTree(juce::ValueTree{}), Sequence{});
+
+    // Children that are not steps are skipped.
+    auto tree = sequenceTree({{{"durationTicks", "96"}}});
+    tree.addChild(juce::ValueTree("Comment"), 0, nullptr);
+    tree.appendChild(juce::ValueTree("step"), nullptr);
+    EXPECT_EQ(state::fromValueTree(tree).steps.size(), 1u);
+}
+
+TEST(SequenceState, AHugeNumberOfStepsIsReadInOnePass)
+{
+    constexpr int count = 200000;
+    Sequence sequence;
+    sequence.steps.resize(count);
+    for (auto& step : sequence.steps)
+        step.duration = Beats{96};
+
+    const auto read = state::fromValueTree(state::toValueTree(sequence));
+    ASSERT_EQ(read.steps.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(read.steps.back().start, Beats{(count - 1) * 96});
+}
+
+} // namespace
+} // namespace lumvey
