@@ -31,8 +31,7 @@ target_compile_definitions(lumvey_juce
         JUCE_WEB_BROWSER=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_JACK=1
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_STANDALONE_APPLICATION=0)
+        JUCE_MODAL_LOOPS_PERMITTED=1)
 # Consumers see the modules' headers and settings, not their sources.
 target_include_directories(lumvey_juce INTERFACE $<TARGET_PROPERTY:lumvey_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(lumvey_juce INTERFACE $<TARGET_PROPERTY:lumvey_juce,COMPILE_DEFINITIONS>)

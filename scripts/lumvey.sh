@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine for Lumvey and builds it.
-#   scripts/lumvey.sh test   install what is missing, build, run every test
+#   scripts/lumvey.sh test        install what is missing, build, run every test
+#   scripts/lumvey.sh run [midi]  install what is missing, build and start "Lumvey"
+#                                 (with "midi": "Lumvey MIDI")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,8 +55,20 @@ test)
     # The readers of untrusted model and provider text under libFuzzer, about 20 s each.
     fuzz/run.sh 20
     ;;
+run)
+    install_missing
+    app=LumveyApp
+    name=Lumvey
+    if [ "${2:-}" = midi ]; then
+        app=LumveyMidiApp
+        name="Lumvey MIDI"
+    fi
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build --parallel "$jobs" --target "${app}_Standalone"
+    exec "build/apps/${app}_artefacts/RelWithDebInfo/Standalone/$name"
+    ;;
 *)
-    echo "usage: scripts/lumvey.sh test" >&2
+    echo "usage: scripts/lumvey.sh test | run [midi]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,433 @@
+#include "plugin/PluginProcessor.h"
+
+#include "core/ChordVoicing.h"
+#include "core/Key.h"
+#include "core/StepChordEdits.h"
+#include "core/StepTimingEdits.h"
+#include "plugin/BuildVariant.h"
+#include "plugin/DragFolder.h"
+#include "plugin/Parameters.h"
+#include "plugin/PreviewSynth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumvey
+{
+
+namespace
+{
+
+// The parameters whose change voices the progression again, in the order they are listened to.
+constexpr const char* voicingParameterIds[] = {
+    parameterIds::voicingStyle, parameterIds::octaveShift, parameterIds::rangeLow,
+    parameterIds::rangeHigh,    parameterIds::addBassNote,
+};
+
+// Chords compare as the user hears them: the roman-numeral label is only a caption.
+bool sameChord(const Chord& a, const Chord& b)
+{
+    return a.root == b.root && a.quality == b.quality && a.inversion == b.inversion &&
+           a.inversionPinned == b.inversionPinned && a.slashBass == b.slashBass;
+}
+
+// Rounds to the nearest integer, halves to the even neighbour (2.5 gives 2, 3.5 gives 4).
+double roundHalfToEven(double x)
+{
+    const auto lower = std::floor(x);
+    const auto fraction = x - lower;
+    if (fraction < 0.5)
+        return lower;
+    if (fraction > 0.5)
+        return lower + 1.0;
+    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
+}
+
+juce::String toJuce(const std::string& text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+} // namespace
+
+LumveyProcessor::LumveyProcessor()
+    : juce::AudioProcessor(
+          BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, "Lumvey", createParameterLayout()), generation(settings)
+{
+    generation.startThread(juce::Thread::Priority::low);
+
+    outputGain.setCurrentAndTargetValue(0.8f);
+    // Built in both apps; the MIDI-only one never renders it.
+    PreviewSynth::build(previewSynth, &instrumentIndex);
+
+    {
+        const juce::ScopedLock scoped(snapshotLock);
+        currentSnapshot = std::make_shared<const Sequence>();
+    }
+    player.setPendingSequence(currentSequence());
+
+    if (wrapperType == wrapperType_Standalone)
+        if (auto* followHost = parameters.getParameter(parameterIds::followHost))
+            followHost->setValueNotifyingHost(0.0f);
+
+    generation.onOutcome = [this](GenerationController::Outcome outcome)
+    {
+        applyOutcome(std::move(outcome));
+    };
+    generation.onStatusChanged = [this]
+    {
+        copyControllerStatus();
+    };
+
+    cachedVoicing = currentVoicingOptions();
+    for (const auto* id : voicingParameterIds)
+        parameters.addParameterListener(id, this);
+
+    purgeOldDragFiles(dragFolder(), juce::Time::getCurrentTime());
+}
+
+LumveyProcessor::~LumveyProcessor()
+{
+    for (const auto* id : voicingParameterIds)
+        parameters.removeParameterListener(id, this);
+    cancelPendingUpdate();
+    generation.onOutcome = nullptr;
+    generation.onStatusChanged = nullptr;
+    generation.onConnectionTested = nullptr;
+}
+
+// --- Host-facing answers -------------------------------------------------------------------------
+
+const juce::String LumveyProcessor::getName() const
+{
+    return isMidiOnlyBuild() ? "Lumvey MIDI" : "Lumvey";
+}
+
+double LumveyProcessor::getTailLengthSeconds() const
+{
+    return isMidiOnlyBuild() ? 0.0 : 1.2;
+}
+
+void LumveyProcessor::prepareToPlay(double, int) {}
+
+void LumveyProcessor::releaseResources() {}
+
+void LumveyProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Silence until the audio callback plays the progression.
+    buffer.clear();
+    midi.clear();
+}
+
+bool LumveyProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono();
+}
+
+juce::AudioProcessorEditor* LumveyProcessor::createEditor()
+{
+    editorCreated = true;
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+// --- Parameters ------------------------------------------------------------------------------
+
+juce::AudioProcessorValueTreeState::ParameterLayout LumveyProcessor::createParameterLayout()
+{
+    return lumvey::createParameterLayout();
+}
+
+VoicingOptions LumveyProcessor::currentVoicingOptions() const
+{
+    return voicingOptionsFrom(parameters);
+}
+
+PlayFeel LumveyProcessor::currentPlayFeel() const
+{
+    return playFeelFrom(parameters);
+}
+
+GenerationConditions LumveyProcessor::currentConditions() const
+{
+    auto conditions = conditionsFrom(parameters);
+    if (scaleLocked.load())
+        if (const auto sequence = currentSequence())
+            conditions.lockedKey = sequence->key;
+    return conditions;
+}
+
+// --- The current progression and its history -------------------------------------------------
+
+std::shared_ptr<const Sequence> LumveyProcessor::currentSequence() const
+{
+    const juce::ScopedLock scoped(snapshotLock);
+    return currentSnapshot;
+}
+
+void LumveyProcessor::setSequence(Sequence sequence, bool edited)
+{
+    if (edited)
+        sequence.source = static_cast<int>(SequenceSource::Edited);
+
+    auto published = std::make_shared<const Sequence>(std::move(sequence));
+    std::shared_ptr<const Sequence> previous;
+    {
+        const juce::ScopedLock scoped(snapshotLock);
+        previous = std::exchange(currentSnapshot, published);
+    }
+    // The player keeps what the audio thread lets go of until the next hand-over here, so no
+    // progression is ever freed on the audio thread.
+    player.setPendingSequence(std::move(published));
+    previous.reset();
+
+    if (onSequenceChanged)
+        onSequenceChanged();
+}
+
+void LumveyProcessor::pushUndo(Sequence earlier)
+{
+    undoStack.push_back(std::move(earlier));
+    if (undoStack.size() > static_cast<size_t>(maxUndoSteps))
+        undoStack.erase(undoStack.begin());
+    redoStack.clear();
+}
+
+void LumveyProcessor::captureUndo()
+{
+    if (const auto current = currentSequence())
+        pushUndo(*current);
+}
+
+void LumveyProcessor::undo()
+{
+    if (undoStack.empty())
+        return;
+    if (const auto current = currentSequence())
+        redoStack.push_back(*current);
+    auto earlier = std::move(undoStack.back());
+    undoStack.pop_back();
+    setSequence(std::move(earlier), false);
+    setStatus("Undo");
+}
+
+void LumveyProcessor::redo()
+{
+    if (redoStack.empty())
+        return;
+    if (const auto current = currentSequence())
+        undoStack.push_back(*current);
+    auto later = std::move(redoStack.back());
+    redoStack.pop_back();
+    setSequence(std::move(later), false);
+    setStatus("Redo");
+}
+
+int LumveyProcessor::duplicateStepAt(int index)
+{
+    const auto current = currentSequence();
+    if (current == nullptr)
+        return -1;
+    auto edited = *current;
+    const auto copyIndex = duplicateStep(edited, index, currentVoicingOptions());
+    if (copyIndex < 0)
+        return -1;
+    pushUndo(*current);
+    setSequence(std::move(edited), true);
+    return copyIndex;
+}
+
+void LumveyProcessor::deleteStepAt(int index)
+{
+    const auto current = currentSequence();
+    if (current == nullptr)
+        return;
+    auto edited = *current;
+    if (!deleteStep(edited, index, currentVoicingOptions()))
+        return;
+    pushUndo(*current);
+    setSequence(std::move(edited), true);
+}
+
+void LumveyProcessor::moveStep(int index, int offset)
+{
+    const auto current = currentSequence();
+    if (current == nullptr)
+        return;
+    const auto count = static_cast<int>(current->steps.size());
+    const auto other = index + offset;
+    if (index < 0 || other < 0 || index >= count || other >= count)
+        return;
+    auto edited = *current;
+    swapSteps(edited, index, other, currentVoicingOptions());
+    pushUndo(*current);
+    setSequence(std::move(edited), true);
+}
+
+int LumveyProcessor::insertRestAfter(int index)
+{
+    const auto current = currentSequence();
+    if (current == nullptr)
+        return -1;
+
+    Beats length;
+    if (index >= 0 && index < static_cast<int>(current->steps.size()))
+        length = current->steps[static_cast<size_t>(index)].duration;
+    else
+        length.ticks =
+            static_cast<std::int32_t>(current->timeSignature.beatsPerBar() * ticksPerBeat + 0.5);
+
+    auto edited = *current;
+    const auto restIndex = insertGhostAfter(edited, index, length, currentVoicingOptions());
+    if (restIndex < 0)
+        return -1;
+    pushUndo(*current);
+    setSequence(std::move(edited), true);
+    setStatus("Rest inserted");
+    return restIndex;
+}
+
+bool LumveyProcessor::setStepChord(int index, std::optional<Chord> chord)
+{
+    const auto current = currentSequence();
+    if (current == nullptr || index < 0 || index >= static_cast<int>(current->steps.size()))
+        return false;
+
+    const auto& step = current->steps[static_cast<size_t>(index)];
+    if (!chord && !step.chord)
+        return true;
+    if (chord && step.chord && sameChord(*chord, *step.chord))
+    {
+        auditionStep(index);
+        return true;
+    }
+
+    auto edited = *current;
+    if (!replaceStepChord(edited, index, chord, currentVoicingOptions()))
+        return false;
+    pushUndo(*current);
+    setSequence(std::move(edited), true);
+
+    const auto published = currentSequence();
+    const auto& newChord = published->steps[static_cast<size_t>(index)].chord;
+    setStatus(newChord ? toJuce(newChord->symbol(keyPrefersFlats(published->key)))
+                       : juce::String("Rest"));
+    auditionStep(index);
+    return true;
+}
+
+void LumveyProcessor::auditionStep(int index)
+{
+    const auto current = currentSequence();
+    if (current == nullptr || index < 0 || index >= static_cast<int>(current->steps.size()))
+        return;
+    const auto& step = current->steps[static_cast<size_t>(index)];
+    if (!step.chord)
+        return;
+
+    std::vector<int> notes;
+    if (currentPlayFeel().bassOnly)
+        notes.push_back(bassOnlyNote(step));
+    else
+        notes = step.notes.notes;
+    player.requestAudition(std::move(notes), step.velocity);
+}
+
+void LumveyProcessor::auditionNotes(std::vector<int> notes)
+{
+    if (notes.empty())
+        return;
+    player.requestAudition(std::move(notes), 96);
+}
+
+// --- Re-voicing ------------------------------------------------------------------------------
+
+void LumveyProcessor::parameterChanged(const juce::String&, float)
+{
+    if (!restoringState.load())
+        triggerAsyncUpdate();
+}
+
+void LumveyProcessor::handleAsyncUpdate()
+{
+    const auto voicing = currentVoicingOptions();
+    if (voicing == cachedVoicing)
+        return;
+    cachedVoicing = voicing;
+    revoiceCurrentSequence();
+}
+
+void LumveyProcessor::revoiceCurrentSequence()
+{
+    const auto current = currentSequence();
+    if (current == nullptr)
+        return;
+    pushUndo(*current);
+
+    auto revoiced = *current;
+    const auto voicing = currentVoicingOptions();
+    revoiceSequence(revoiced, voicing);
+    cachedVoicing = voicing;
+    const auto handEdited =
+        std::count_if(revoiced.steps.begin(), revoiced.steps.end(),
+                      [](const Step& step) { return step.editedNotes.has_value(); });
+    setSequence(std::move(revoiced), true);
+
+    if (handEdited > 0)
+        setStatus("Kept " + juce::String(static_cast<int>(handEdited)) +
+                  (handEdited == 1 ? " hand-edited chord" : " hand-edited chords"));
+}
+
+// --- Generation results ----------------------------------------------------------------------
+
+void LumveyProcessor::applyOutcome(GenerationController::Outcome outcome)
+{
+    const auto& sequence = outcome.sequence;
+    const auto& metre = sequence.timeSignature;
+
+    auto setPlain = [this](const char* id, float value)
+    {
+        if (auto* parameter = parameters.getParameter(id))
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    };
+    setPlain(parameterIds::bpm, static_cast<float>(sequence.bpm));
+    setPlain(parameterIds::timeSigNumerator, static_cast<float>(metre.numerator));
+    const auto* denominator = std::find(std::begin(timeSignatureDenominators),
+                                        std::end(timeSignatureDenominators), metre.denominator);
+    if (denominator != std::end(timeSignatureDenominators))
+        setPlain(parameterIds::timeSigDenominator,
+                 static_cast<float>(denominator - std::begin(timeSignatureDenominators)));
+
+    // A streamed partial take is still growing, so its length says nothing yet.
+    if (!outcome.partial)
+    {
+        const auto beatsPerBar = metre.denominator != 0 ? metre.beatsPerBar() : 0.0;
+        const auto bars =
+            beatsPerBar > 0.0
+                ? std::clamp(roundHalfToEven(sequence.totalBeats() / beatsPerBar), 1.0, 64.0)
+                : 4.0;
+        setPlain(parameterIds::bars, static_cast<float>(bars));
+    }
+
+    setSequence(std::move(outcome.sequence), false);
+
+    auto status = outcome.label;
+    if (outcome.note.isNotEmpty() && !outcome.preview)
+        status << " " << juce::String::fromUTF8("\xe2\x80\x94") << " " << outcome.note;
+    setStatus(status);
+}
+
+void LumveyProcessor::copyControllerStatus()
+{
+    setStatus(generation.currentStatus());
+}
+
+void LumveyProcessor::setStatus(const juce::String& text)
+{
+    statusText = text;
+    if (onStatusChanged)
+        onStatusChanged();
+}
+
+} // namespace lumvey

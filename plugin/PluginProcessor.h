@@ -1,0 +1,165 @@
+#pragma once
+
+#include "ai/GenerationController.h"
+#include "ai/LumveySettings.h"
+#include "core/Chord.h"
+#include "core/NoteRendering.h"
+#include "core/Sequence.h"
+#include "core/Voicing.h"
+#include "plugin/ParameterReaders.h"
+#include "plugin/SequencePlayer.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumvey
+{
+
+// The one audio processor: it owns all running state (settings, parameters, the generation
+// worker, the player, the preview instrument, the current progression and its undo history) and
+// offers the edit entry points the editor calls.
+//
+// Threads: everything here runs on the message thread except processBlock and the readers it
+// uses (audio thread) and parameterChanged (any thread). Progressions leave the processor only
+// as shared pointers to const Sequence or as copies; the audio thread receives them through the
+// player and never frees one.
+class LumveyProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        private juce::AsyncUpdater
+{
+public:
+    // The undo history keeps at most this many earlier progressions.
+    static constexpr int maxUndoSteps = 40;
+
+    LumveyProcessor();
+    ~LumveyProcessor() override;
+
+    // --- Host-facing answers ------------------------------------------------------------------
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "Default"; }
+    void changeProgramName(int, const juce::String&) override {}
+    // The saved plug-in state (ProcessorState.cpp).
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    // JUCE 7's default asserts; a memory warning needs nothing from us.
+    void memoryWarningReceived() override {}
+
+    // A voicing parameter moved (any thread): re-voice later on the message thread.
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // --- Parameters ---------------------------------------------------------------------------
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    VoicingOptions currentVoicingOptions() const;
+    // Audio thread every block: no lock, no allocation.
+    PlayFeel currentPlayFeel() const;
+    // With the scale locked, the current progression's key.
+    GenerationConditions currentConditions() const;
+
+    // --- The current progression and its history (message thread) ----------------------------
+
+    // A copy of the current snapshot's pointer; empty only during construction.
+    std::shared_ptr<const Sequence> currentSequence() const;
+    // Publishes the progression to the editor and the player; edited marks it as user-edited.
+    void setSequence(Sequence sequence, bool edited);
+    // Records the current progression as an undo step and clears the redo side.
+    void captureUndo();
+    void undo();
+    void redo();
+    int undoCount() const { return static_cast<int>(undoStack.size()); }
+    int redoCount() const { return static_cast<int>(redoStack.size()); }
+
+    // Step edits. Each records an undo step only when it changes the progression: an edit that
+    // fails leaves the progression, the history and the status as they were.
+    int duplicateStepAt(int index);       // the copy's index, or -1
+    void deleteStepAt(int index);         // never deletes the last step
+    void moveStep(int index, int offset); // swaps with the neighbour at index + offset
+    int insertRestAfter(int index);       // the rest's index, or -1
+    bool setStepChord(int index, std::optional<Chord> chord); // empty chord = make it a rest
+
+    // Asks the player to sound a step's notes, or a list of notes, while the transport is stopped.
+    void auditionStep(int index);
+    void auditionNotes(std::vector<int> notes);
+
+    // Voices the progression again with the current voicing parameters.
+    void revoiceCurrentSequence();
+    // Runs a re-voicing that a voicing parameter change has scheduled, without waiting for the
+    // message loop.
+    using juce::AsyncUpdater::handleUpdateNowIfNeeded;
+
+    // The generation controller's callbacks (message thread).
+    void applyOutcome(GenerationController::Outcome outcome);
+    void copyControllerStatus();
+
+    // --- State -------------------------------------------------------------------------------
+    // Declared so that the settings store and the parameter tree outlive the generation worker,
+    // and the progression and its history go before the player that may still hold one.
+
+    bool editorCreated = false; // the standalone wrapper's state restore waits for the editor
+    std::function<void()> onSequenceChanged;
+    std::function<void()> onStatusChanged;
+
+    LumveySettings settings;
+    juce::AudioProcessorValueTreeState parameters;
+    GenerationController generation;
+    SequencePlayer player;
+    int instrumentIndex = 0; // preview patch 0..5; every voice holds its address
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
+    juce::Synthesiser previewSynth;
+
+    std::atomic<bool> playing{false};        // the internal transport runs
+    std::atomic<bool> paused{false};         // the internal transport halted mid-progression
+    std::atomic<bool> hostPlaying{false};    // written by the audio callback
+    std::atomic<double> hostBpm{120.0};      // written by the audio callback
+    juce::String statusText{"Ready"};        // message thread only
+    std::atomic<std::uint64_t> editSeed{1};  // vary, shuffle and rhythm take fetch_add(1)
+    std::atomic<bool> restoringState{false}; // a saved state is replacing the parameters
+    std::atomic<bool> scaleLocked{false};
+    std::atomic<int> rhythmPattern{1}; // Breathe
+    std::atomic<double> rhythmAmount{0.7};
+
+private:
+    void handleAsyncUpdate() override;
+    void setStatus(const juce::String& text);
+    // Pushes an earlier progression, dropping the oldest beyond the limit; clears the redo side.
+    void pushUndo(Sequence earlier);
+
+    std::shared_ptr<const Sequence> currentSnapshot; // guarded by snapshotLock
+    juce::CriticalSection snapshotLock;
+    juce::MidiBuffer midiScratch;    // generated MIDI of one block
+    std::vector<Sequence> undoStack; // oldest first
+    std::vector<Sequence> redoStack; // most recently undone last
+    VoicingOptions cachedVoicing;    // the voicing last applied
+
+    // The audio thread reads and writes these without a lock.
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    static_assert(std::atomic<int>::is_always_lock_free);
+    static_assert(std::atomic<double>::is_always_lock_free);
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LumveyProcessor)
+};
+
+} // namespace lumvey

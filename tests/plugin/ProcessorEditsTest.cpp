@@ -1,0 +1,325 @@
+#include "core/ChordVoicing.h"
+#include "core/TestProgressions.h"
+#include "plugin/PluginProcessor.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumvey
+{
+namespace
+{
+
+using testing::chord;
+using testing::chordStep;
+using testing::restStep;
+using testing::sequenceOf;
+
+// C, F, a rest and G in C major, one bar each, voiced, as a generation would leave them.
+Sequence startingProgression()
+{
+    auto sequence =
+        sequenceOf({chordStep(chord(0)), chordStep(chord(5)), restStep(), chordStep(chord(7))});
+    revoiceSequence(sequence, VoicingOptions{});
+    sequence.source = static_cast<int>(SequenceSource::BuiltIn);
+    sequence.sourceLabel = "Built-in";
+    return sequence;
+}
+
+class ProcessorEditsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { restart(); }
+
+    // A fresh processor holding the starting progression, with nothing counted yet.
+    void restart()
+    {
+        processor.reset();
+        published = 0;
+        statusCalls = 0;
+        processor = std::make_unique<LumveyProcessor>();
+        processor->setSequence(startingProgression(), false);
+        processor->onSequenceChanged = [this]
+        {
+            ++published;
+        };
+        processor->onStatusChanged = [this]
+        {
+            ++statusCalls;
+        };
+    }
+
+    const Sequence& current() const
+    {
+        held = processor->currentSequence();
+        return *held;
+    }
+
+    bool auditionRequested() const { return processor->player.auditionRequested.load(); }
+
+    testing::TemporaryHome home;
+    std::unique_ptr<LumveyProcessor> processor;
+    int published = 0;
+    int statusCalls = 0;
+    mutable std::shared_ptr<const Sequence> held;
+};
+
+TEST_F(ProcessorEditsTest, EveryEntryPointsResultStatusAndHistory)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<int(LumveyProcessor&)> edit;
+        int result;
+        bool changes;       // a new progression, marked Edited, with one undo step
+        const char* status; // nullptr: the status line keeps "Ready"
+        int steps;          // step count afterwards
+        bool auditions;
+    };
+    const std::optional<Chord> aMinor = chord(9, ChordQuality::Minor);
+    const Case cases[] = {
+        {"duplicate", [](auto& p) { return p.duplicateStepAt(1); }, 2, true, nullptr, 5, false},
+        {"duplicate past the end", [](auto& p) { return p.duplicateStepAt(4); }, -1, false, nullptr,
+         4, false},
+        {"duplicate before the start", [](auto& p) { return p.duplicateStepAt(-1); }, -1, false,
+         nullptr, 4, false},
+        {"delete", [](auto& p) { return (p.deleteStepAt(0), 0); }, 0, true, nullptr, 3, false},
+        {"delete out of range", [](auto& p) { return (p.deleteStepAt(4), 0); }, 0, false, nullptr,
+         4, false},
+        {"move right", [](auto& p) { return (p.moveStep(0, 1), 0); }, 0, true, nullptr, 4, false},
+        {"move the first left", [](auto& p) { return (p.moveStep(0, -1), 0); }, 0, false, nullptr,
+         4, false},
+        {"move the last right", [](auto& p) { return (p.moveStep(3, 1), 0); }, 0, false, nullptr, 4,
+         false},
+        {"rest after a step", [](auto& p) { return p.insertRestAfter(0); }, 1, true,
+         "Rest inserted", 5, false},
+        {"rest at the end", [](auto& p) { return p.insertRestAfter(-1); }, 4, true, "Rest inserted",
+         5, false},
+        {"new chord", [&](auto& p) { return int(p.setStepChord(1, aMinor)); }, 1, true, "Am", 4,
+         true},
+        {"chord to rest", [](auto& p) { return int(p.setStepChord(1, std::nullopt)); }, 1, true,
+         "Rest", 4, false},
+        {"rest to chord", [&](auto& p) { return int(p.setStepChord(2, aMinor)); }, 1, true, "Am", 4,
+         true},
+        {"the same chord only auditions", [](auto& p) { return int(p.setStepChord(1, chord(5))); },
+         1, false, nullptr, 4, true},
+        {"a rest stays a rest", [](auto& p) { return int(p.setStepChord(2, std::nullopt)); }, 1,
+         false, nullptr, 4, false},
+        {"chord out of range", [&](auto& p) { return int(p.setStepChord(4, aMinor)); }, 0, false,
+         nullptr, 4, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        restart();
+        const auto before = processor->currentSequence();
+
+        EXPECT_EQ(c.edit(*processor), c.result);
+
+        EXPECT_EQ(current().steps.size(), static_cast<size_t>(c.steps));
+        EXPECT_EQ(processor->statusText, c.status != nullptr ? c.status : "Ready");
+        EXPECT_EQ(statusCalls, c.status != nullptr ? 1 : 0);
+        EXPECT_EQ(auditionRequested(), c.auditions);
+        if (c.changes)
+        {
+            EXPECT_NE(processor->currentSequence(), before);
+            EXPECT_EQ(current().source, static_cast<int>(SequenceSource::Edited));
+            EXPECT_EQ(published, 1);
+            ASSERT_EQ(processor->undoCount(), 1);
+            processor->undo();
+            EXPECT_EQ(current(), *before);
+        }
+        else
+        {
+            EXPECT_EQ(processor->currentSequence(), before);
+            EXPECT_EQ(published, 0);
+            EXPECT_EQ(processor->undoCount(), 0);
+        }
+    }
+}
+
+TEST_F(ProcessorEditsTest, ARestIsAsLongAsTheStepBeforeItOrOneBarOfTheMetre)
+{
+    auto waltz = sequenceOf({chordStep(chord(0), 192), chordStep(chord(7), 288)});
+    waltz.timeSignature = {3, 4};
+    processor->setSequence(waltz, false);
+
+    ASSERT_EQ(processor->insertRestAfter(-1), 2);
+    EXPECT_EQ(current().steps[2].duration.ticks, 288);
+    EXPECT_FALSE(current().steps[2].chord.has_value());
+
+    ASSERT_EQ(processor->insertRestAfter(0), 1);
+    EXPECT_EQ(current().steps[1].duration.ticks, 192);
+}
+
+TEST_F(ProcessorEditsTest, ChordSymbolsFollowTheKeysSpelling)
+{
+    auto inF = startingProgression();
+    inF.key = Key{5, Mode::Major};
+    processor->setSequence(inF, false);
+
+    ASSERT_TRUE(processor->setStepChord(0, chord(10)));
+    EXPECT_EQ(processor->statusText, "Bb");
+}
+
+TEST_F(ProcessorEditsTest, AnAuditionCarriesTheStepsNotesAndVelocityOrItsBassNote)
+{
+    auto sequence = startingProgression();
+    sequence.steps[0].velocity = 70;
+    processor->setSequence(sequence, false);
+
+    processor->auditionStep(0);
+    EXPECT_EQ(processor->player.auditionNotes, sequence.steps[0].notes.notes);
+    EXPECT_EQ(processor->player.auditionVelocity, 70);
+
+    processor->parameters.getParameter("bassOnly")->setValueNotifyingHost(1.0f);
+    processor->auditionStep(1);
+    EXPECT_EQ(processor->player.auditionNotes, std::vector<int>{bassOnlyNote(sequence.steps[1])});
+
+    processor->auditionNotes({67, 60, 64});
+    EXPECT_EQ(processor->player.auditionNotes, (std::vector<int>{60, 64, 67}));
+    EXPECT_EQ(processor->player.auditionVelocity, 96);
+
+    processor->player.auditionRequested = false;
+    processor->auditionNotes({});
+    processor->auditionStep(2); // a rest
+    processor->auditionStep(9);
+    EXPECT_FALSE(auditionRequested());
+}
+
+TEST_F(ProcessorEditsTest, FortyOneEditsKeepTheFortyLatestEarlierProgressions)
+{
+    std::vector<Sequence> history{current()};
+    for (int i = 0; i < 41; ++i)
+    {
+        ASSERT_GE(processor->duplicateStepAt(0), 0);
+        history.push_back(current());
+    }
+    EXPECT_EQ(processor->undoCount(), 40);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        processor->undo();
+        EXPECT_EQ(current(), history[history.size() - 2 - static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(processor->undoCount(), 0);
+    EXPECT_EQ(processor->redoCount(), 40);
+
+    // The 41st undo finds nothing: the very first progression was dropped.
+    statusCalls = 0;
+    processor->statusText = "unchanged";
+    processor->undo();
+    EXPECT_EQ(current(), history[1]);
+    EXPECT_EQ(processor->statusText, "unchanged");
+    EXPECT_EQ(statusCalls, 0);
+
+    processor->redo();
+    EXPECT_EQ(current(), history[2]);
+    EXPECT_EQ(processor->statusText, "Redo");
+}
+
+TEST_F(ProcessorEditsTest, AFailedEditLeavesAFullHistoryExactlyAsItWas)
+{
+    processor->setSequence(sequenceOf({chordStep(chord(0))}), false);
+    for (int i = 0; i < 40; ++i)
+    {
+        auto next = current();
+        next.bpm = 60 + i;
+        processor->captureUndo();
+        processor->setSequence(next, true);
+    }
+    ASSERT_EQ(processor->undoCount(), 40);
+
+    const auto before = processor->currentSequence();
+    processor->deleteStepAt(0);                         // the last step stays
+    EXPECT_EQ(processor->duplicateStepAt(3), -1);       // out of range
+    EXPECT_FALSE(processor->setStepChord(1, chord(2))); // out of range
+    processor->moveStep(0, 1);                          // nowhere to go
+
+    EXPECT_EQ(processor->currentSequence(), before);
+    ASSERT_EQ(processor->undoCount(), 40);
+    // Every entry is still there, the oldest included.
+    for (int i = 0; i < 40; ++i)
+        processor->undo();
+    EXPECT_EQ(current().bpm, 110);
+    EXPECT_EQ(current().source, static_cast<int>(SequenceSource::None));
+}
+
+TEST_F(ProcessorEditsTest, AFailedEditKeepsWhatCanBeRedone)
+{
+    ASSERT_GE(processor->duplicateStepAt(0), 0);
+    processor->undo();
+    const auto undone = processor->redoCount();
+    processor->deleteStepAt(17);
+    EXPECT_EQ(processor->redoCount(), undone);
+    processor->redo();
+    EXPECT_EQ(current().steps.size(), 5u);
+}
+
+TEST_F(ProcessorEditsTest, UndoAndRedoRestoreTheSourceAndReportThemselves)
+{
+    processor->undo(); // nothing to undo
+    EXPECT_EQ(processor->statusText, "Ready");
+    EXPECT_EQ(statusCalls, 0);
+    EXPECT_EQ(published, 0);
+
+    ASSERT_GE(processor->duplicateStepAt(0), 0);
+    processor->undo();
+    EXPECT_EQ(current().source, static_cast<int>(SequenceSource::BuiltIn));
+    EXPECT_EQ(current().sourceLabel, "Built-in");
+    EXPECT_EQ(processor->statusText, "Undo");
+    EXPECT_EQ(processor->redoCount(), 1);
+
+    processor->redo();
+    EXPECT_EQ(current().source, static_cast<int>(SequenceSource::Edited));
+    EXPECT_EQ(processor->statusText, "Redo");
+    EXPECT_EQ(statusCalls, 2);
+    EXPECT_EQ(published, 3);
+
+    // Undo, then any edit: nothing is left to redo.
+    processor->undo();
+    ASSERT_GE(processor->duplicateStepAt(1), 0);
+    EXPECT_EQ(processor->redoCount(), 0);
+    const auto afterEdit = processor->currentSequence();
+    processor->redo();
+    EXPECT_EQ(processor->currentSequence(), afterEdit);
+}
+
+TEST_F(ProcessorEditsTest, EachPublishedProgressionGoesToThePlayer)
+{
+    processor->moveStep(0, 1);
+    EXPECT_EQ(processor->player.pendingSequence, processor->currentSequence());
+    auto edited = current();
+    edited.sourceLabel = "Rhythm";
+    processor->captureUndo();
+    processor->setSequence(edited, true);
+    EXPECT_EQ(processor->player.pendingSequence, processor->currentSequence());
+    EXPECT_EQ(current().sourceLabel, "Rhythm"); // the caller's label stays
+    EXPECT_EQ(current().source, static_cast<int>(SequenceSource::Edited));
+}
+
+TEST_F(ProcessorEditsTest, AReplacedProgressionIsFreedOnTheMessageThreadOnly)
+{
+    processor->player.prepare(48000.0);
+    juce::MidiBuffer midi;
+    TransportState transport;
+    transport.followHost = false;
+
+    std::weak_ptr<const Sequence> first = processor->currentSequence();
+    processor->player.playBlock(midi, transport, 512); // the audio thread adopts the first
+    processor->moveStep(0, 1);
+    processor->player.playBlock(midi, transport, 512); // ... and lets it go for the second
+
+    // Still alive: the audio thread did not free it.
+    EXPECT_FALSE(first.expired());
+    processor->moveStep(0, 1); // the next hand-over frees it here
+    EXPECT_TRUE(first.expired());
+}
+
+} // namespace
+} // namespace lumvey
