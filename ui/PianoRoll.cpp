@@ -243,6 +243,19 @@ void PianoRoll::mouseUp(const juce::MouseEvent&)
     if (noteDrag == NoteDrag::None)
         return;
     noteDrag = NoteDrag::None;
+
+    // A click at the very end of the chord shows a note on its last tick while the gesture runs;
+    // what is committed is a note the step can store: at least a sixteenth, within the chord.
+    if (hasSelection())
+    {
+        auto& note = notes[static_cast<size_t>(selectedNote)];
+        const int shortest = shortestNote();
+        if (note.length < shortest)
+        {
+            note.offset = std::clamp(note.offset, 0, std::max(0, chordLength - shortest));
+            note.length = shortest;
+        }
+    }
     commit();
 }
 
@@ -309,18 +322,6 @@ void PianoRoll::removeSelectedNote()
 
 void PianoRoll::commit()
 {
-    // A gesture may show a note shorter than a stored note can be (a click at the very end of
-    // the chord); what is reported keeps the limits every stored note keeps.
-    const int length = std::max(chordLength, 1);
-    const int shortest = shortestNote();
-    for (auto& note : notes)
-    {
-        note.pitch = std::clamp(note.pitch, lowestPitch, highestPitch);
-        note.offset = std::clamp(note.offset, 0, std::max(0, length - shortest));
-        note.length =
-            note.length < shortest ? shortest : std::min(note.length, length - note.offset);
-    }
-
     repaint();
     if (notes == committedNotes)
         return;

@@ -565,6 +565,16 @@ TEST_F(ChordEditorOverlayTest, ScreenshotsOfBothTabs)
 
     harness.switchTheme(theme::Mode::Light);
     const auto light = harness.snapshot();
+    // Colours handed to child widgets are read again from the new palette.
+    const auto& palette = theme::lightPalette();
+    EXPECT_EQ(overlay.resetButton.findColour(juce::TextButton::buttonColourId), palette.background);
+    EXPECT_EQ(overlay.hintLabel.findColour(juce::Label::textColourId), palette.textSecondary);
+    EXPECT_EQ(overlay.inspector.romanLabel.findColour(juce::Label::textColourId),
+              palette.textSecondary);
+    EXPECT_EQ(overlay.inspector.errorLabel.findColour(juce::Label::textColourId), palette.error);
+    EXPECT_EQ(overlay.explorer.replaceButton.findColour(juce::TextButton::buttonColourId),
+              palette.accent);
+    EXPECT_EQ(overlay.explorer.hintLabel.findColour(juce::Label::textColourId), palette.warning);
     test::writeScreenshot(light, "chord-editor-explore-light");
     overlay.setTab(Tab::Notes);
     test::writeScreenshot(harness.snapshot(), "chord-editor-notes-light");

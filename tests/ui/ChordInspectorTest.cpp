@@ -149,6 +149,8 @@ TEST_F(ChordInspectorTest, UnreadableOrEmptyTextChangesNothingAndSaysWhy)
         EXPECT_EQ(inspector.symbolEditor.getText(), c.text); // the typed text stays
     }
 
+    test::writeScreenshot(harness.snapshot(), "chord-inspector-error");
+
     // Escape throws the text away and clears the error.
     press(juce::KeyPress::escapeKey);
     EXPECT_EQ(inspector.symbolEditor.getText(), "C");

@@ -237,6 +237,15 @@ TEST(PianoRoll, AClickAtTheVeryEndShowsATickButCommitsAStorableNote)
     EXPECT_EQ(r.commits.front(), with(triad, {62, 360, 24}));
 }
 
+TEST(PianoRoll, AClickOnANoteLeftLongerThanAShortenedChordCommitsNothing)
+{
+    // The step was shortened after its notes were drawn: the notes run past its end.
+    LoadedRoll r({{60, 0, 384}, {64, 96, 288}}, 192);
+    r.harness.click({500, at(0, 64).y});
+    r.harness.click({100, at(0, 60).y});
+    EXPECT_TRUE(r.commits.empty());
+}
+
 TEST(PianoRoll, TheOnlyNoteStaysAndExplainsWhy)
 {
     LoadedRoll r({{60, 0, 384}});

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "core/Sequence.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace lumvey
+{
+
+// The progression timeline: one block per step on a zoomable, scrollable beat axis, with a bar
+// ruler, the loop region, the playhead and the selected step's controls. It only ever reads the
+// snapshot it is given; every gesture is reported through the callbacks, and the owner hands the
+// edited snapshot back.
+class SequenceView : public juce::Component, public juce::TooltipClient, public juce::Timer
+{
+public:
+    enum class StepAction
+    {
+        MoveEarlier = 0,
+        MoveLater = 1,
+        Duplicate = 2,
+        InsertRest = 3,
+        Delete = 4,
+    };
+
+    struct StepActionInfo
+    {
+        StepAction action;
+        const char* label; // also the tooltip
+        const char* keyText;
+    };
+
+    // The five actions in the order of the buttons and of the step menu.
+    static const std::array<StepActionInfo, 5>& stepActions();
+
+    enum class DragMode
+    {
+        None = 0,
+        Resize = 1,
+        Move = 2,
+    };
+
+    // The selected step's controls; all empty unless the step's controls are shown. An empty
+    // panel means the controls sit inside the block.
+    struct SelectionControls
+    {
+        juce::Rectangle<float> editButton;
+        std::vector<std::pair<StepAction, juce::Rectangle<float>>> actions;
+        juce::Rectangle<float> panel;
+    };
+
+    SequenceView();
+    ~SequenceView() override;
+
+    // Callbacks, set by the owner; an empty one is not called.
+    std::function<juce::File()> getDragFile;
+    std::function<void(int index)> onSelect;
+    std::function<void(int index)> onEditStep;
+    std::function<void(int index, bool explore)> onOpenChordEditor;
+    std::function<void(StepAction action, int index)> onStepAction;
+    std::function<void(int index, Beats length)> onResizeStep;
+    std::function<void(int index, Beats start)> onMoveStep;
+
+    juce::TextButton zoomOutButton{"-"};
+    juce::TextButton zoomInButton{"+"};
+
+    // Written by the owner (it calls clampScroll and repaints after a new sequence).
+    std::shared_ptr<const Sequence> sequence;
+    int selectedIndex = -1;
+    // Written by the owner's display timer.
+    int playheadStep = -1;
+    double playheadBeat = 0.0;
+    bool isPlaying = false;
+    bool isPaused = false;
+    bool internalComposeMode = false;
+    bool bassOnlyMode = false;
+    // The owner starts a fade-in by setting fadeProgress to 0; the timer brings it to 1.
+    float fadeProgress = 1.0f;
+    int fadeFromStep = 0;
+
+    // View and gesture state.
+    int hoveredIndex = -1;
+    std::optional<StepAction> hoveredAction;
+    bool headerDragArmed = false;
+    int zoomLevel = 0; // 0 fits the whole progression, up to 5
+    double scrollBeats = 0.0;
+    DragMode dragMode = DragMode::None;
+    int dragIndex = -1;
+    juce::Point<int> dragStart;
+    Beats previewLength{96};
+    Beats previewStart{0};
+    double grabOffset = 0.0;
+    bool dragMoved = false;
+
+    static constexpr int maxZoomLevel = 5;
+
+    void zoomIn();
+    void zoomOut();
+    void zoomFit();
+    void clampScroll();
+
+    // Geometry, shared by painting and hit testing.
+    int contentWidth() const;
+    float pixelsPerBeat() const;
+    float beatToX(double beat) const;
+    double xToBeat(float x) const;
+    double visibleSpanBeats() const;
+    double snapUnit() const;
+    double layoutTotalBeats() const;
+    juce::Rectangle<float> blockBoundsFor(int index) const;
+    SelectionControls selectionControlsFor(int index) const;
+    bool isActionEnabled(StepAction action, int index) const;
+    int blockIndexAt(juce::Point<int> point) const;
+    static bool isInResizeZone(juce::Rectangle<float> block, juce::Point<int> point);
+
+    void updateCursor(juce::Point<int> point);
+
+    // The context menu of a step, and what its result does.
+    juce::PopupMenu stepMenuFor(int index) const;
+    void stepMenuChosen(int index, int result);
+
+    juce::String getTooltip() override;
+    void timerCallback() override;
+
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+    void mouseWheelMove(const juce::MouseEvent& event,
+                        const juce::MouseWheelDetails& wheel) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+protected:
+    // Where the view hands over to the desktop: the external drag of one file, and the step menu
+    // shown at the mouse. Seams, so that tests can see the requests without a window manager.
+    virtual void startFileDrag(const juce::File& file);
+    virtual void showStepMenu(int index);
+
+private:
+    bool hasSteps() const;
+    void zoomTo(int level, double anchorX);
+    void updateZoomButtons();
+    void dragStep(const juce::MouseEvent& event);
+    std::optional<StepAction> actionAt(const SelectionControls& controls,
+                                       juce::Point<int> point) const;
+    bool isOnZoomButton(juce::Point<int> point) const;
+
+    // Where the pointer was at the last mouse event over the view; none once it left.
+    std::optional<juce::Point<int>> pointer;
+
+    // Painting: what one pass works out once (fonts, spelling, the key's scale).
+    struct PaintContext;
+    void paintBlock(juce::Graphics& g, const PaintContext& context, int index);
+    void paintChordText(juce::Graphics& g, const PaintContext& context, const Step& step, int index,
+                        juce::Rectangle<float> r, bool sounding, juce::Colour base);
+    void paintDragFeedback(juce::Graphics& g, const PaintContext& context);
+    void drawEditButton(juce::Graphics& g, const PaintContext& context,
+                        juce::Rectangle<float> e) const;
+    void drawActionButton(juce::Graphics& g, const PaintContext& context, StepAction action,
+                          juce::Rectangle<float> r, bool enabled) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SequenceView)
+};
+
+} // namespace lumvey

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+
+namespace lumvey::strip
+{
+
+// The strips lay their controls out by taking fixed widths from what is left of a row. Every
+// take is capped to the space that remains (juce::Rectangle's removeFrom* do that), so a narrow
+// strip squeezes its last controls down to nothing instead of giving them negative widths.
+
+// A caption above a control: the caption is the top 12 px, then a 2 px gap, then the control
+// up to 28 px high.
+struct CaptionedControl
+{
+    juce::Rectangle<int> caption;
+    juce::Rectangle<int> control;
+};
+
+inline CaptionedControl captionedColumn(juce::Rectangle<int> column)
+{
+    CaptionedControl result;
+    result.caption = column.removeFromTop(12);
+    column.removeFromTop(2);
+    result.control = column.removeFromTop(28);
+    return result;
+}
+
+// Takes a slot of slotWidth from the left of row and centres a 28 px high toggle in it. The
+// toggle is as wide as the slot, or as wide as what is left of the row after the slot when that
+// is less.
+inline juce::Rectangle<int> takeToggleSlot(juce::Rectangle<int>& row, int slotWidth)
+{
+    const auto slot = row.removeFromLeft(slotWidth);
+    const int width = std::min(slotWidth, row.getWidth());
+    const int height = std::min(28, row.getHeight());
+    return {slot.getX() + (slot.getWidth() - width) / 2,
+            row.getY() + (row.getHeight() - height) / 2, width, height};
+}
+
+} // namespace lumvey::strip
