@@ -130,6 +130,7 @@ ProviderResponse AnthropicProvider::send(const juce::String& apiKey, const juce:
     // Stream state for this one request.
     ServerSentEventLines lines;
     std::string collected;
+    std::string shown; // collected with the brace restored, once visible text has arrived
     std::optional<std::string> streamError;
     HttpPoster::ChunkReader reader;
     if (streaming)
@@ -150,8 +151,24 @@ ProviderResponse AnthropicProvider::send(const juce::String& apiKey, const juce:
                                  const auto* text = delta ? delta->find("text") : nullptr;
                                  if (text == nullptr)
                                      return;
-                                 collected += text->asString("");
-                                 onText(restoredReply(collected, prefill));
+                                 const auto piece = text->asString("");
+                                 collected += piece;
+                                 // Whether the brace goes back in front is settled by the
+                                 // first visible character; from then on the shown text only
+                                 // grows, so the reader never rescans it.
+                                 if (shown.empty())
+                                 {
+                                     if (!collected.empty() &&
+                                         collected.find_first_not_of(" \t\r\n\v\f") !=
+                                             std::string::npos)
+                                         shown = restoredReply(collected, prefill);
+                                 }
+                                 else
+                                 {
+                                     shown += piece;
+                                 }
+                                 if (!shown.empty())
+                                     onText(shown);
                              }
                              else if (kind == "error")
                              {

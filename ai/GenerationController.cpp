@@ -2,6 +2,7 @@
 
 #include "ai/LocalProvider.h"
 #include "ai/ProviderText.h"
+#include "core/DisplayText.h"
 #include "core/LocalGenerator.h"
 #include "core/ModelAnswerFormat.h"
 #include "core/ModelAnswerValidation.h"
@@ -16,6 +17,8 @@ namespace
 constexpr int idleWaitMs = 250;
 constexpr int shutdownWaitMs = 3000;
 const char* const builtInLabel = "Built-in";
+// A service's message can be of any length; the status line and the note show this much of it.
+constexpr std::size_t longestShownMessage = 160;
 
 juce::String middleDot()
 {
@@ -186,6 +189,13 @@ void GenerationController::run()
     }
 }
 
+juce::String GenerationController::shownError(const juce::String& error) const
+{
+    // Redacted before it is cut, so that a key cut in two is still found whole.
+    const auto redacted = settings.redactSecrets(error).toStdString();
+    return fromUtf8(shortenForDisplay(redacted, longestShownMessage));
+}
+
 void GenerationController::runConnectionTest(const Job& job, ProgressionProvider& provider)
 {
     const auto reply =
@@ -194,8 +204,8 @@ void GenerationController::runConnectionTest(const Job& job, ProgressionProvider
     if (reply.ok)
         message = "Connected. " + provider.displayName() + " answered as " + reply.model + ".";
     else
-        message = settings.redactSecrets(reply.error.isNotEmpty() ? reply.error
-                                                                  : errorKindText(reply.errorKind));
+        message =
+            shownError(reply.error.isNotEmpty() ? reply.error : errorKindText(reply.errorKind));
     {
         const juce::ScopedLock scoped(lock);
         pendingTestResults.emplace_back(reply.ok, message);
@@ -228,7 +238,10 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
         auto partialSpec = job.spec;
         partialSpec.bars = 0;
         partialSpec.chordCountStated = false;
-        std::string lastClosed;
+        // Each piece of text is scanned once, and the validator runs only when a further chord
+        // entry has completed and could still change what it reads.
+        PartialAnswerScanner scanner;
+        int checkedEntries = 0;
         int lastCount = 0;
 
         ProviderRequest request;
@@ -242,12 +255,12 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
         {
             if (cancelRequested.load())
                 return;
-            auto closed = closePartialResponse(text);
-            if (closed.empty() || closed == lastClosed)
+            if (!scanner.update(text) || checkedEntries >= chordEntryReadLimit)
                 return;
-            lastClosed = std::move(closed);
+            checkedEntries = scanner.completeEntries();
 
-            auto validated = validateModelProgression(lastClosed, partialSpec, job.voicing);
+            auto validated =
+                validateModelProgression(scanner.closed(text), partialSpec, job.voicing);
             const auto count = static_cast<int>(validated.sequence.steps.size());
             if (validated.status == 2 || count <= lastCount)
                 return;
@@ -273,26 +286,24 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
         !reply.ok && reply.errorKind == static_cast<int>(ProviderErrorKind::Cancelled);
     if (cancelRequested.load() || stoppedByCancel)
     {
-        bool newerJobWaiting = false;
-        {
-            const juce::ScopedLock scoped(lock);
-            newerJobWaiting = hasPendingJob;
-        }
-        // The submitter of a waiting job has already put up its own status.
-        if (!newerJobWaiting)
-            setStatus(Idle, {});
+        endCancelledJob();
         return;
     }
 
     if (!reply.ok)
     {
-        const auto message = settings.redactSecrets(reply.error);
+        const auto message = shownError(reply.error);
         postOutcome(runLocalFallback(job.spec, job.voicing, message, false));
         setStatus(Failed, message);
         return;
     }
 
     auto validated = validateModelProgression(reply.text.toStdString(), job.spec, job.voicing);
+    if (cancelRequested.load())
+    {
+        endCancelledJob(); // the check of a long answer is a stage of its own
+        return;
+    }
     if (validated.status == 2)
     {
         const auto error = fromUtf8(validated.error);
@@ -320,6 +331,18 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
     const auto label = modelTake.label;
     postOutcome(std::move(modelTake));
     setStatus(Succeeded, label);
+}
+
+void GenerationController::endCancelledJob()
+{
+    bool newerJobWaiting = false;
+    {
+        const juce::ScopedLock scoped(lock);
+        newerJobWaiting = hasPendingJob;
+    }
+    // The submitter of a waiting job has already put up its own status.
+    if (!newerJobWaiting)
+        setStatus(Idle, {});
 }
 
 void GenerationController::handleAsyncUpdate()

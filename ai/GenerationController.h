@@ -144,6 +144,10 @@ private:
 
     void runConnectionTest(const Job& job, ProgressionProvider& provider);
     void runGeneration(const Job& job, ProgressionProvider& provider);
+    // Ends a generation that was cancelled: nothing is posted.
+    void endCancelledJob();
+    // A provider's message as the user sees it: keys redacted, cut to fit the status line.
+    juce::String shownError(const juce::String& error) const;
 
     ProviderFactory makeProvider;
 };

@@ -1,6 +1,8 @@
 #include "ai/HttpDebugLog.h"
 
 #include "ai/LumveySettings.h"
+#include "ai/ProviderText.h"
+#include "core/DisplayText.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -9,6 +11,10 @@ namespace lumvey
 {
 namespace
 {
+
+// Lines hold addresses and figures only; anything longer than this is cut, so that no text from
+// outside can swell the file.
+constexpr std::size_t longestLine = 2000;
 
 // Read once per process, so switching the variable on later has no effect until a restart.
 bool loggingEnabled()
@@ -36,8 +42,8 @@ void debugLog(const juce::String& line)
     if (out.failedToOpen())
         return;
 
-    const auto text =
-        juce::Time::getCurrentTime().toString(true, true, true, true) + "  " + line + "\r\n";
+    const auto text = juce::Time::getCurrentTime().toString(true, true, true, true) + "  " +
+                      fromUtf8(shortenForDisplay(line.toStdString(), longestLine)) + "\r\n";
     out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 

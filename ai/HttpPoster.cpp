@@ -14,6 +14,56 @@ namespace
 {
 
 constexpr std::size_t pieceBytes = 4096;
+// Bodies are turned into text a slice at a time, so that a cancel is seen between slices.
+constexpr std::size_t decodeSliceBytes = 256 * 1024;
+// What is kept of the body of a cancelled exchange: nobody reads it, so only its start is
+// decoded, which costs the same for any size.
+constexpr std::size_t cancelledBodyBytes = 64 * 1024;
+
+bool continuesCharacter(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The bytes as the framework's text conversion reads them (UTF-8, honouring byte-order marks),
+// or an empty text when the cancel flag turns up set between two slices.
+juce::String decodeBody(const std::string& bytes, const std::atomic<bool>& cancel)
+{
+    const auto* data = bytes.data();
+    const auto size = bytes.size();
+    const bool plainUtf8 = size > decodeSliceBytes &&
+                           !juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) &&
+                           !juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data) &&
+                           !juce::CharPointer_UTF8::isByteOrderMark(data) &&
+                           juce::CharPointer_UTF8::isValidString(data, static_cast<int>(size));
+    if (!plainUtf8)
+        return juce::String::createStringFromData(data, static_cast<int>(size));
+
+    juce::String text;
+    text.preallocateBytes(size);
+    std::size_t start = 0;
+    while (start < size)
+    {
+        if (cancel.load())
+            return {};
+        std::size_t end = std::min(size, start + decodeSliceBytes);
+        while (end < size && continuesCharacter(data[end]))
+            ++end; // never split a character
+        text +=
+            juce::String(juce::CharPointer_UTF8(data + start), juce::CharPointer_UTF8(data + end));
+        start = end;
+    }
+    return text;
+}
+
+// The start of a cancelled exchange's body, cut before a character that would be split.
+juce::String cancelledBody(const std::string& bytes)
+{
+    std::size_t end = std::min(bytes.size(), cancelledBodyBytes);
+    while (end > 0 && end < bytes.size() && continuesCharacter(bytes[end]))
+        --end;
+    return juce::String::createStringFromData(bytes.data(), static_cast<int>(end));
+}
 
 int kindValue(ProviderErrorKind kind)
 {
@@ -111,12 +161,19 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
     if (outcome.responded)
     {
         result.status = outcome.status;
-        result.body = juce::String::createStringFromData(outcome.body.data(),
-                                                         static_cast<int>(outcome.body.size()));
-        const bool cancelled = cancel.load() || outcome.end == HttpTransferEnd::Cancelled;
+        // The flag is looked at before the body is decoded, and between slices of it, so a
+        // cancel is seen promptly however large the body.
+        bool cancelled = cancel.load() || outcome.end == HttpTransferEnd::Cancelled;
+        if (!cancelled)
+        {
+            result.body = decodeBody(outcome.body, cancel);
+            cancelled = cancel.load();
+        }
+        if (cancelled)
+            result.body = cancelledBody(outcome.body);
         debugLog("POST " + url + " -> " + juce::String(result.status) + ", " +
-                 juce::String(static_cast<juce::int64>(result.body.getNumBytesAsUTF8())) +
-                 " bytes" + (cancelled ? ", cancelled" : ""));
+                 juce::String(static_cast<juce::int64>(outcome.body.size())) + " bytes" +
+                 (cancelled ? ", cancelled" : ""));
 
         if (cancelled)
         {

@@ -17,9 +17,11 @@ class HttpPoster
 public:
     struct Result
     {
-        bool ok = false;   // a response with status 1..399 arrived and the cancel flag is clear
-        int status = 0;    // 0 when no response arrived
-        juce::String body; // kept on failure too, so the service's own message can be shown
+        bool ok = false; // a response with status 1..399 arrived and the cancel flag is clear
+        int status = 0;  // 0 when no response arrived
+        // Kept on failure too, so the service's own message can be shown; of a cancelled
+        // exchange only the first 64 KiB are kept.
+        juce::String body;
         int errorKind = 0; // a ProviderErrorKind
         juce::String error;
     };
@@ -32,7 +34,8 @@ public:
     static constexpr int maxBodyBytes = 8 * 1024 * 1024;
 
     // A request that carries anything beyond "Content-Type" (a key, typically) follows a redirect
-    // only to the same scheme and host. The cancel flag is only read.
+    // only to the same origin (scheme, host and port). The cancel flag is only read; it is seen
+    // within a few tens of milliseconds at every stage, decoding a large body included.
     static Result post(const juce::String& url, const juce::String& body,
                        const juce::StringPairArray& headers, int timeoutMs,
                        std::atomic<bool>& cancel, const ChunkReader& onChunk = {});

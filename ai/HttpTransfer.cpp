@@ -62,6 +62,18 @@ struct Origin
 {
     std::string scheme;
     std::string host;
+    std::string port;       // the scheme's default port when the address names none
+    std::string statedPort; // as the address names it; empty when it names none
+
+    bool operator==(const Origin& other) const
+    {
+        return scheme == other.scheme && host == other.host && port == other.port;
+    }
+
+    std::string text() const
+    {
+        return scheme + "://" + host + (statedPort.empty() ? "" : ":" + statedPort);
+    }
 };
 
 std::optional<Origin> originOf(const std::string& url)
@@ -70,10 +82,10 @@ std::optional<Origin> originOf(const std::string& url)
     if (handle == nullptr || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         return std::nullopt;
 
-    auto part = [&](CURLUPart which) -> std::optional<std::string>
+    auto part = [&](CURLUPart which, unsigned int flags = 0) -> std::optional<std::string>
     {
         char* text = nullptr;
-        if (curl_url_get(handle.get(), which, &text, 0) != CURLUE_OK || text == nullptr)
+        if (curl_url_get(handle.get(), which, &text, flags) != CURLUE_OK || text == nullptr)
             return std::nullopt;
         std::string copy = lowerCase(text);
         curl_free(text);
@@ -82,9 +94,10 @@ std::optional<Origin> originOf(const std::string& url)
 
     auto scheme = part(CURLUPART_SCHEME);
     auto host = part(CURLUPART_HOST);
-    if (!scheme || !host)
+    auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port)
         return std::nullopt;
-    return Origin{*scheme, *host};
+    return Origin{*scheme, *host, *port, part(CURLUPART_PORT).value_or("")};
 }
 
 // The state of one request/response pair (one hop of a redirect chain).
@@ -177,7 +190,7 @@ struct HopResult
 };
 
 HopResult runHop(const HttpTransferRequest& request, const std::string& url, bool mayFollow,
-                 const HttpBodyReader& onBody)
+                 const HttpBodyReader& onBody, std::optional<Clock::time_point> deadline)
 {
     HopResult result;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -236,8 +249,10 @@ HopResult runHop(const HttpTransferRequest& request, const std::string& url, boo
             hop.cancelled = true;
             break;
         }
-        if (request.timeoutMs > 0 &&
-            Clock::now() - hop.lastActivity > std::chrono::milliseconds(request.timeoutMs))
+        const auto now = Clock::now();
+        if ((request.timeoutMs > 0 &&
+             now - hop.lastActivity > std::chrono::milliseconds(request.timeoutMs)) ||
+            (deadline && now >= *deadline))
         {
             stalled = true;
             break;
@@ -298,6 +313,9 @@ HttpTransferOutcome performHttpTransfer(const HttpTransferRequest& request,
     ensureCurlReady();
 
     const auto firstOrigin = originOf(request.url);
+    std::optional<Clock::time_point> deadline;
+    if (request.totalTimeoutMs > 0)
+        deadline = Clock::now() + std::chrono::milliseconds(request.totalTimeoutMs);
     std::string url = request.url;
     for (int redirects = 0;; ++redirects)
     {
@@ -308,22 +326,20 @@ HttpTransferOutcome performHttpTransfer(const HttpTransferRequest& request,
             return cancelled;
         }
 
-        auto hop = runHop(request, url, redirects < request.maxRedirects, onBody);
+        auto hop = runHop(request, url, redirects < request.maxRedirects, onBody, deadline);
         if (hop.redirectTo.empty())
             return std::move(hop.outcome);
 
         if (request.sameOriginRedirectsOnly)
         {
             const auto next = originOf(hop.redirectTo);
-            if (!firstOrigin || !next || next->scheme != firstOrigin->scheme ||
-                next->host != firstOrigin->host)
+            if (!firstOrigin || !next || !(*next == *firstOrigin))
             {
                 HttpTransferOutcome refused;
                 refused.end = HttpTransferEnd::RedirectRefused;
                 refused.responded = true;
                 refused.status = hop.outcome.status;
-                refused.refusedRedirectOrigin =
-                    next ? next->scheme + "://" + next->host : hop.redirectTo;
+                refused.refusedRedirectOrigin = next ? next->text() : hop.redirectTo;
                 return refused;
             }
         }

@@ -22,10 +22,13 @@ struct HttpTransferRequest
     // Connection time-out, and also the longest silence tolerated once connected; 0 or less
     // leaves both unbounded.
     int timeoutMs = 0;
+    // The longest the whole exchange may last, redirects included, however steadily bytes
+    // arrive; 0 or less leaves it unbounded. Running out ends the exchange as a silence does.
+    int totalTimeoutMs = 0;
     int maxRedirects = 3;
 
-    // When set, a redirect is followed only to the same scheme and host, so headers that carry
-    // a key never travel to another host or over a downgraded scheme.
+    // When set, a redirect is followed only to the same origin (scheme, host and port), so
+    // headers that carry a key never travel to another server or over a downgraded scheme.
     bool sameOriginRedirectsOnly = false;
 
     const std::atomic<bool>* cancel = nullptr; // may be null
@@ -35,20 +38,22 @@ struct HttpTransferRequest
 enum class HttpTransferEnd
 {
     Complete,        // the final response arrived in full
-    NoResponse,      // no response head arrived (refused, unknown host, time-out, silence)
+    NoResponse,      // no response head arrived (refused, unknown host, time-outs, silence)
     Cancelled,       // the cancel flag was seen set
     Broken,          // the response started but the connection failed before its end
     TooLarge,        // the body grew beyond maxBodyBytes
-    RedirectRefused, // a redirect pointed to another scheme or host and was not followed
+    RedirectRefused, // a redirect pointed to another origin and was not followed
 };
 
 struct HttpTransferOutcome
 {
     HttpTransferEnd end = HttpTransferEnd::NoResponse;
-    bool responded = false;            // the head of a final response arrived
-    int status = 0;                    // its HTTP status; 0 when none arrived
-    std::string body;                  // the bytes of the final response's body that were received
-    std::string refusedRedirectOrigin; // scheme and host of a redirect that was not followed
+    bool responded = false; // the head of a final response arrived
+    int status = 0;         // its HTTP status; 0 when none arrived
+    std::string body;       // the bytes of the final response's body that were received
+    // The origin of a redirect that was not followed: scheme and host, then ":" and the port
+    // when the address named one.
+    std::string refusedRedirectOrigin;
 };
 
 // Receives each piece of the final response's body as it arrives, with the response status.

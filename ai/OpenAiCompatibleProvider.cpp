@@ -69,7 +69,7 @@ bool OpenAiCompatibleProvider::requiresNetwork() const
 ProviderResponse OpenAiCompatibleProvider::fetch(const ProviderRequest& request,
                                                  std::atomic<bool>& cancel)
 {
-    const auto model = request.model.isEmpty() ? defaultModel() : request.model;
+    const auto model = modelOrDefault(request.model, cancel);
     return send(request.apiKey, model, request.systemPrompt, request.userPrompt, request.timeoutMs,
                 8192, cancel, request.onText);
 }
@@ -78,8 +78,14 @@ ProviderResponse OpenAiCompatibleProvider::testConnection(const juce::String& ap
                                                           const juce::String& model, int timeoutMs,
                                                           std::atomic<bool>& cancel)
 {
-    const auto chosen = model.isEmpty() ? defaultModel() : model;
+    const auto chosen = modelOrDefault(model, cancel);
     return send(apiKey, chosen, {}, connectionTestPrompt, timeoutMs, 1024, cancel, {});
+}
+
+juce::String OpenAiCompatibleProvider::modelOrDefault(const juce::String& model,
+                                                      std::atomic<bool>&) const
+{
+    return model.isEmpty() ? defaultModel() : model;
 }
 
 ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
@@ -355,6 +361,17 @@ bool OllamaProvider::supportsReasoningEffort() const
 
 juce::StringArray OllamaProvider::availableModels() const
 {
+    return listModels(nullptr);
+}
+
+juce::String OllamaProvider::modelOrDefault(const juce::String& model,
+                                            std::atomic<bool>& cancel) const
+{
+    return model.isEmpty() ? listModels(&cancel)[0] : model;
+}
+
+juce::StringArray OllamaProvider::listModels(const std::atomic<bool>* cancel) const
+{
     const auto address = baseUrl() + "/models";
 
     HttpTransferRequest request;
@@ -362,7 +379,10 @@ juce::StringArray OllamaProvider::availableModels() const
     request.url = address.toStdString();
     request.headerLines.push_back("User-Agent: Lumvey/0.1");
     request.timeoutMs = modelListTimeoutMs;
+    // A server that drips its answer must not hold the caller past the limit either.
+    request.totalTimeoutMs = modelListTimeoutMs;
     request.maxRedirects = 3;
+    request.cancel = cancel;
     const auto outcome = performHttpTransfer(request);
 
     juce::StringArray models;

@@ -27,6 +27,11 @@ public:
                           const juce::String& systemText, const juce::String& userText,
                           int timeoutMs, int outputLimit, std::atomic<bool>& cancel,
                           const TextReader& onText) const;
+
+protected:
+    // The model to ask: the given one, or the default when it is empty. A provider whose default
+    // takes a request to find overrides this to let the cancel flag stop that request.
+    virtual juce::String modelOrDefault(const juce::String& model, std::atomic<bool>& cancel) const;
 };
 
 class OpenAiProvider : public OpenAiCompatibleProvider
@@ -90,14 +95,21 @@ public:
     juce::String id() const override;
     juce::String displayName() const override;
     bool requiresKey() const override;
-    // Asks the server (a short request, never cancelled, no key sent); a fixed list of common
-    // models when it cannot answer.
+    // Asks the server (a request of at most 800 ms however slowly it answers, no key sent); a
+    // fixed list of common models when it cannot answer in time.
     juce::StringArray availableModels() const override;
     juce::String defaultModel() const override;
     juce::String baseUrl() const override;
     bool supportsReasoningEffort() const override;
 
+protected:
+    juce::String modelOrDefault(const juce::String& model,
+                                std::atomic<bool>& cancel) const override;
+
 private:
+    // availableModels, stopped early (giving the fixed list) when the flag is set.
+    juce::StringArray listModels(const std::atomic<bool>* cancel) const;
+
     juce::String apiRoot_;
 };
 

@@ -35,7 +35,7 @@ struct ProviderRequest
     juce::String apiKey; // may be empty
     int timeoutMs = 30000;
     // Set: stream the reply and call this on the generation thread with the whole reply text
-    // received so far (UTF-8) each time more arrives.
+    // received so far (UTF-8) each time more arrives; each text extends the one before.
     std::function<void(const std::string&)> onText;
 };
 

@@ -5,11 +5,14 @@ namespace lumvey
 
 void ServerSentEventLines::append(const char* bytes, int count, const PayloadReader& onPayload)
 {
+    // What is pending holds no line feed, so only the new bytes are searched: a long line that
+    // arrives in many pieces is scanned once, not once per piece.
+    const std::size_t searched = pending_.size();
     if (count > 0)
         pending_.append(bytes, static_cast<std::size_t>(count));
 
     std::size_t start = 0;
-    for (auto end = pending_.find('\n', start); end != std::string::npos;
+    for (auto end = pending_.find('\n', searched); end != std::string::npos;
          end = pending_.find('\n', start))
     {
         std::string_view line(pending_.data() + start, end - start);

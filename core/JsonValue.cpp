@@ -204,7 +204,10 @@ void appendUtf8(std::string& out, unsigned code)
 class JsonParser
 {
 public:
-    explicit JsonParser(std::string_view document) : text(document), length(document.size()) {}
+    JsonParser(std::string_view document, std::size_t itemLimit)
+        : text(document), length(document.size()), itemLimit(itemLimit)
+    {
+    }
 
     bool readDocument(JsonValue& out)
     {
@@ -220,6 +223,7 @@ public:
 private:
     std::string_view text;
     std::size_t length = 0;
+    std::size_t itemLimit;
     std::size_t pos = 0;
     std::string error;
 
@@ -326,7 +330,10 @@ private:
             JsonValue value;
             if (!readValue(value, depth + 1))
                 return false;
-            out.items.push_back(std::move(value));
+            if (out.items.size() < itemLimit)
+                out.items.push_back(std::move(value));
+            else
+                ++out.omittedItems; // read for its syntax only, then dropped
             skipBlanks();
             if (pos < length && text[pos] == ',')
             {
@@ -491,7 +498,13 @@ JsonValue::~JsonValue() = default;
 
 std::optional<JsonValue> JsonValue::parse(std::string_view text, std::string* error)
 {
-    JsonParser parser(text);
+    return parse(text, error, SIZE_MAX);
+}
+
+std::optional<JsonValue> JsonValue::parse(std::string_view text, std::string* error,
+                                          std::size_t itemLimit)
+{
+    JsonParser parser(text, itemLimit);
     JsonValue value;
     if (!parser.readDocument(value))
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,22 @@
 namespace lumvey
 {
 
-// One JSON value read from a provider body or a model answer. Strict about structure, lenient
-// about numbers and about whatever follows the document. There is no writer: request bodies and
-// answers are written as text, with escape() for the body of every string.
+// One JSON value read from a provider body or a model answer. There is no writer: request bodies
+// and answers are written as text, with escape() for the body of every string.
+//
+// The reader is strict about structure (brackets, braces, commas, colons, quoted keys, the three
+// literals, a nesting depth of at most 64) and every valid document reads as the standard says.
+// It is lenient where models and services are sloppy, and takes these as well:
+//   - raw control characters, line feeds and tabs inside strings, kept as they are;
+//   - a "\u" escape whose four characters are not all hexadecimal: the digits before the first
+//     other character give the code (none gives U+0000), and all four characters are consumed;
+//     escaped surrogates are not paired, each becomes three bytes on its own;
+//   - bytes that are not valid UTF-8, kept as they are (strings are never decoded);
+//   - vertical tab and form feed as whitespace between tokens;
+//   - numbers with a leading "+", without digits before or after the point (".5", "1."), with
+//     leading zeros or with an exponent that has no digits; values beyond the double range read
+//     as infinity or zero;
+//   - anything after the document's value, which is not examined.
 struct JsonValue
 {
     enum class Kind : int
@@ -40,10 +54,17 @@ struct JsonValue
     std::string string; // raw bytes after escape processing; never decoded
     std::vector<JsonValue> items;
     std::vector<std::pair<std::string, JsonValue>> members; // document order, duplicates kept
+    // Items of an array that a read limit left out: they were read and checked, then dropped.
+    std::size_t omittedItems = 0;
 
     // The document's value, or none with the message of the first failure in *error (when
     // given; left untouched on success). Text after the value is not examined.
     static std::optional<JsonValue> parse(std::string_view text, std::string* error = nullptr);
+    // The same, keeping at most itemLimit items of every array (the rest are counted in
+    // omittedItems), so that a hostile document costs memory for what the caller can use only.
+    // The document is accepted or refused exactly as without the limit.
+    static std::optional<JsonValue> parse(std::string_view text, std::string* error,
+                                          std::size_t itemLimit);
 
     // Conversions between kinds; none of them fails or invokes undefined behaviour.
     bool asBool(bool fallback) const;

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cstddef>
-#include <optional>
 
 namespace lumvey
 {
@@ -58,61 +57,108 @@ std::string sequenceToModelJson(const Sequence& sequence)
 
 std::string closePartialResponse(std::string_view text)
 {
-    const std::size_t key = text.find("\"chords\"");
-    if (key == std::string_view::npos)
-        return {};
-    const std::size_t open = text.find('[', key);
-    if (open == std::string_view::npos)
-        return {};
+    PartialAnswerScanner scanner;
+    scanner.update(text);
+    return scanner.closed(text);
+}
+
+bool PartialAnswerScanner::update(std::string_view text)
+{
+    if (text.size() < scanned_)
+        *this = PartialAnswerScanner();
+    const int entriesBefore = entries_;
+    constexpr std::string_view key = "\"chords\"";
+
+    if (phase_ == Phase::SeekingKey)
+    {
+        // A key cut off at the end of the previous text is found whole now.
+        const std::size_t from = scanned_ >= key.size() ? scanned_ - (key.size() - 1) : 0;
+        const std::size_t found = text.find(key, from);
+        if (found == std::string_view::npos)
+        {
+            scanned_ = text.size();
+            return false;
+        }
+        phase_ = Phase::SeekingArray;
+        scanned_ = found + key.size();
+    }
+    if (phase_ == Phase::SeekingArray)
+    {
+        const std::size_t open = text.find('[', scanned_);
+        if (open == std::string_view::npos)
+        {
+            scanned_ = text.size();
+            return false;
+        }
+        phase_ = Phase::InArray;
+        scanned_ = open + 1;
+    }
+    if (phase_ != Phase::InArray)
+    {
+        scanned_ = text.size();
+        return false;
+    }
 
     // Entries are complete where a bare string closes or a bracket brings the depth back to 0;
     // brackets and braces are not matched by kind, a streamed text is not trusted to be tidy.
-    std::size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    std::optional<std::size_t> lastEnd;
-    for (std::size_t i = open + 1; i < text.size(); ++i)
+    std::size_t i = scanned_;
+    for (; i < text.size(); ++i)
     {
         const char c = text[i];
-        if (inString)
+        if (inString_)
         {
-            if (escaped)
+            if (escaped_)
             {
-                escaped = false;
+                escaped_ = false;
             }
             else if (c == '\\')
             {
-                escaped = true;
+                escaped_ = true;
             }
             else if (c == '"')
             {
-                inString = false;
-                if (depth == 0)
-                    lastEnd = i;
+                inString_ = false;
+                if (depth_ == 0)
+                {
+                    lastEnd_ = i;
+                    ++entries_;
+                }
             }
             continue;
         }
         if (c == '"')
         {
-            inString = true;
+            inString_ = true;
         }
         else if (c == ']' || c == '}')
         {
-            if (depth == 0)
-                break; // the end of the chords array
-            if (--depth == 0)
-                lastEnd = i;
+            if (depth_ == 0)
+            {
+                phase_ = Phase::AfterArray; // the end of the chords array
+                break;
+            }
+            if (--depth_ == 0)
+            {
+                lastEnd_ = i;
+                ++entries_;
+            }
         }
         else if (c == '[' || c == '{')
         {
-            ++depth;
+            ++depth_;
         }
     }
-    if (!lastEnd)
+    scanned_ = text.size();
+    return entries_ > entriesBefore;
+}
+
+std::string PartialAnswerScanner::closed(std::string_view text) const
+{
+    if (entries_ == 0 || lastEnd_ >= text.size())
         return {};
-    std::string closed(text.substr(0, *lastEnd + 1));
-    closed += "]}";
-    return closed;
+    std::string out(text.substr(0, lastEnd_ + 1));
+    out += "]}";
+    return out;
 }
 
 } // namespace lumvey

@@ -2,6 +2,7 @@
 
 #include "core/ChordSymbol.h"
 #include "core/ChordVoicing.h"
+#include "core/DisplayText.h"
 #include "core/JsonValue.h"
 #include "core/Key.h"
 #include "core/Rng.h"
@@ -29,6 +30,8 @@ constexpr double latestStartBeats = 256.0;
 constexpr std::array<int, 7> fallbackDegrees = {0, 4, 5, 3, 1, 2, 6};
 constexpr double inversionChance = 0.4;
 constexpr int fittingGrid = 24;
+// Texts of the reply quoted in a note: a chord symbol, key or metre is far shorter than this.
+constexpr std::size_t longestQuotedText = 40;
 constexpr int longestStepTicks = 6144;
 
 using Names = std::vector<std::string_view>;
@@ -130,7 +133,7 @@ std::string sixDecimals(double value)
 
 std::string quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + shortenForDisplay(text, longestQuotedText) + "\"";
 }
 
 void addRepair(ValidationResult& result, int step, std::string text)
@@ -601,12 +604,13 @@ ValidationResult validateModelProgression(std::string_view text, const Generatio
     }
 
     std::string parseError;
-    std::optional<JsonValue> root = JsonValue::parse(text, &parseError);
+    const auto limit = static_cast<std::size_t>(chordEntryReadLimit);
+    std::optional<JsonValue> root = JsonValue::parse(text, &parseError, limit);
     if (!root || root->kind != JsonValue::Kind::Object)
     {
         if (const auto object = JsonValue::extractObject(text))
         {
-            root = JsonValue::parse(*object, &parseError);
+            root = JsonValue::parse(*object, &parseError, limit);
             if (root && root->kind == JsonValue::Kind::Object)
                 addRepair(result, -1, "Stripped text surrounding the JSON object");
         }
@@ -675,10 +679,15 @@ ValidationResult validateModelProgression(std::string_view text, const Generatio
         addRepair(result, 0, "Moved the progression to start on beat 1");
     }
 
-    if (chordList->items.size() > static_cast<size_t>(chordLimit))
+    const size_t entries = chordList->items.size() + chordList->omittedItems;
+    if (entries > static_cast<size_t>(chordLimit))
         addRepair(result, -1,
-                  "Trimmed " + std::to_string(chordList->items.size() - chordLimit) +
-                      " chords beyond the " + std::to_string(chordLimit) + "-chord limit");
+                  "Trimmed " + std::to_string(entries - chordLimit) + " chords beyond the " +
+                      std::to_string(chordLimit) + "-chord limit");
+    if (chordList->omittedItems > 0)
+        addRepair(result, -1,
+                  "Read only the first " + std::to_string(chordList->items.size()) + " of " +
+                      std::to_string(entries) + " chord entries");
 
     if (sequence.steps.empty())
     {

@@ -29,9 +29,16 @@ struct ValidationResult
     int unreadableChords = 0;        // entries replaced by a substitute chord
 };
 
+// At most this many entries of an answer's chord list are read; the rest are skipped unread (and
+// noted), since at most 32 steps survive anyway. A streamed answer gains nothing from checking
+// again once this many entries are complete.
+inline constexpr int chordEntryReadLimit = 64;
+
 // Reads a model's reply leniently into a voiced progression for the request it answered,
 // repairing what it can (each repair noted) and rejecting it only when nothing usable remains.
-// Pure: safe to call from any thread.
+// Texts of the reply quoted in notes are cut to a short length. Pure: safe to call from any
+// thread; its cost grows with the length of the text but not with the number of entries beyond
+// the read limit.
 ValidationResult validateModelProgression(std::string_view text, const GenerationSpec& spec,
                                           const VoicingOptions& voicing);
 

@@ -1,11 +1,129 @@
 #include "plugin/PluginProcessor.h"
 
+#include "ai/ProviderRegistry.h"
+#include "plugin/SequenceState.h"
+#include "plugin/StateBlock.h"
+#include "plugin/StateValues.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace lumvey
 {
+namespace
+{
 
-// The saved plug-in state: nothing is saved or restored yet.
-void LumveyProcessor::getStateInformation(juce::MemoryBlock&) {}
+// The processor's own settings, saved beside the parameters. Stored in users' projects: never
+// rename one.
+const juce::Identifier lumveyStateId{"LumveyState"};
+const juce::Identifier providerIdProperty{"providerId"};
+const juce::Identifier modelProperty{"model"};
+const juce::Identifier scaleLockedProperty{"scaleLocked"};
+const juce::Identifier rhythmPatternProperty{"rhythmPattern"};
+const juce::Identifier rhythmAmountProperty{"rhythmAmount"};
 
-void LumveyProcessor::setStateInformation(const void*, int) {}
+const juce::Identifier paramType{"PARAM"};
+const juce::Identifier paramValue{"value"};
+
+const char* const restoredText = "Restored from project";
+
+// A parameter value that reads as no number would become a NaN parameter value (and NaN audio
+// and controls); without it the parameter takes its default, as a missing one does.
+void dropUnreadableParameterValues(juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (child.hasType(paramType) && child.hasProperty(paramValue) &&
+            std::isnan(static_cast<double>(child[paramValue])))
+            child.removeProperty(paramValue, nullptr);
+}
+
+} // namespace
+
+void LumveyProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    // Every parameter writes its value into its PARAM child, then the tree is copied under the
+    // parameter tree's lock.
+    auto tree = parameters.copyState();
+
+    auto saved = tree.getChildWithName(lumveyStateId);
+    if (!saved.isValid())
+    {
+        saved = juce::ValueTree(lumveyStateId);
+        tree.appendChild(saved, nullptr);
+    }
+
+    juce::String providerId;
+    {
+        const juce::ScopedLock scoped(settings.lock);
+        providerId = settings.providerId;
+    }
+    saved.setProperty(providerIdProperty, providerId, nullptr);
+    saved.setProperty(modelProperty, settings.model(providerId), nullptr);
+    saved.setProperty(scaleLockedProperty, scaleLocked.load(), nullptr);
+    saved.setProperty(rhythmPatternProperty, rhythmPattern.load(), nullptr);
+    saved.setProperty(rhythmAmountProperty, rhythmAmount.load(), nullptr);
+
+    if (const auto sequence = currentSequence())
+    {
+        saved.removeAllChildren(nullptr);
+        saved.appendChild(state::toValueTree(*sequence), nullptr);
+    }
+
+    if (const auto xml = tree.createXml())
+        copyXmlToBinary(*xml, destination);
+}
+
+void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    // The standalone window reloads its last state at every launch; ignoring it until the
+    // editor exists makes every launch start from the defaults, while loading a saved state
+    // from the window's menu still works.
+    if (wrapperType == wrapperType_Standalone && !editorCreated)
+        return;
+
+    const auto xml = state::readBlock(data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+    auto restored = juce::ValueTree::fromXml(*xml);
+    // Another plug-in's state, or a damaged one, would otherwise reset every parameter.
+    if (!restored.isValid() || restored.getType() != parameters.state.getType())
+        return;
+    dropUnreadableParameterValues(restored);
+
+    restoringState = true;
+    parameters.replaceState(restored);
+    // The restored voicing is what the restored progression was voiced with: no re-voicing.
+    cachedVoicing = currentVoicingOptions();
+    restoringState = false;
+
+    const auto saved = restored.getChildWithName(lumveyStateId);
+    if (!saved.isValid())
+        return;
+
+    scaleLocked = state::readBool(saved, scaleLockedProperty, false);
+    rhythmPattern = std::clamp(state::readInt(saved, rhythmPatternProperty, 1), 0, 6);
+    rhythmAmount = std::clamp(state::readDouble(saved, rhythmAmountProperty, 0.7), 0.0, 1.0);
+
+    if (const auto id = saved[providerIdProperty].toString(); ProviderRegistry::isKnown(id))
+        settings.setProviderId(id);
+    if (const auto model = saved[modelProperty].toString(); model.isNotEmpty())
+    {
+        juce::String selected;
+        {
+            const juce::ScopedLock scoped(settings.lock);
+            selected = settings.providerId;
+        }
+        settings.setModel(selected, model);
+    }
+
+    auto sequence = state::fromValueTree(saved.getChildWithName(state::ids::LumveySequence));
+    if (sequence.steps.empty())
+        return;
+    sequence.source = static_cast<int>(SequenceSource::Restored);
+    if (sequence.sourceLabel.empty())
+        sequence.sourceLabel = restoredText;
+    setSequence(std::move(sequence), false);
+    setStatus(restoredText);
+}
 
 } // namespace lumvey

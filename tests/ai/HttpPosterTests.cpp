@@ -309,6 +309,35 @@ TEST(HttpPoster, CancelDuringStreamStopsBeforeTheNextPiece)
     EXPECT_EQ(result.body, "data: one\n\n");
 }
 
+// A cancel that arrives with the last piece of a large body is seen at once: the body is not
+// turned into text first, only the start of it is kept.
+TEST(HttpPoster, CancelAtTheEndOfALargeBodyIsSeenAtOnce)
+{
+    const std::string body(7 * 1024 * 1024, 'x');
+    LoopbackServer server([&](LoopbackExchange& ex) { ex.respond(200, body, "text/plain"); });
+    std::atomic<bool> cancel{false};
+    std::size_t received = 0;
+    Clock::time_point setAt;
+    const auto result =
+        HttpPoster::post(juce::String(server.url("/")), "{}", jsonHeaders(), 5000, cancel,
+                         [&](const char*, int count)
+                         {
+                             received += static_cast<std::size_t>(count);
+                             if (received == body.size())
+                             {
+                                 setAt = Clock::now();
+                                 cancel = true;
+                             }
+                         });
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - setAt).count();
+    ASSERT_EQ(received, body.size());
+    EXPECT_LT(took, 250); // the requirement is 100 ms; the margin absorbs a loaded machine
+    EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::Cancelled));
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body.length(), 64 * 1024);
+}
+
 // Cancelling from another thread ends the call promptly whatever the exchange is doing, and
 // closes the connection.
 TEST(HttpPoster, CancelFromAnotherThreadEndsTheCallPromptly)
@@ -492,7 +521,9 @@ TEST(HttpPoster, AnswerLargerThan8MiBIsRefused)
     EXPECT_EQ(result.error, "The answer from 127.0.0.1 was larger than 8 MiB.");
 }
 
-TEST(HttpPoster, RedirectsWithAKeyStayOnTheSameSchemeAndHost)
+// A key goes only where the request was sent: the same scheme, host and port. Every refused
+// redirect points at a live server, which must never be contacted.
+TEST(HttpPoster, RedirectsWithAKeyStayOnTheSameOrigin)
 {
     struct Case
     {
@@ -500,36 +531,50 @@ TEST(HttpPoster, RedirectsWithAKeyStayOnTheSameSchemeAndHost)
         bool keyed;
         std::string targetScheme;
         std::string targetHost;
+        bool samePort; // the redirect points back at the first server
         bool followed;
     };
     // "localhost" and "127.0.0.1" reach the same machine but are different hosts.
     const std::vector<Case> cases{
-        {"keyed, same host", true, "http", "127.0.0.1", true},
-        {"keyed, other host", true, "http", "localhost", false},
-        {"keyed, other scheme", true, "https", "127.0.0.1", false},
-        {"keyless, other host", false, "http", "localhost", true},
+        {"keyed, same origin", true, "http", "127.0.0.1", true, true},
+        {"keyed, same host, other port", true, "http", "127.0.0.1", false, false},
+        {"keyed, other host", true, "http", "localhost", false, false},
+        {"keyed, other scheme", true, "https", "127.0.0.1", false, false},
+        {"keyless, other host", false, "http", "localhost", false, true},
+        {"keyless, other port", false, "http", "127.0.0.1", false, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         LoopbackServer target([](LoopbackExchange& ex) { ex.respond(200, "{\"moved\":true}"); });
-        const auto elsewhere =
-            c.targetScheme + "://" + c.targetHost + ":" + std::to_string(target.port()) + "/new";
+        std::atomic<int> originPort{0};
         LoopbackServer origin(
-            [&](LoopbackExchange& ex) {
-                ex.respond(307, "", "", {{"Location", elsewhere}});
+            [&](LoopbackExchange& ex)
+            {
+                if (ex.request().target == "/new")
+                {
+                    ex.respond(200, "{\"moved\":true}");
+                    return;
+                }
+                const int port = c.samePort ? originPort.load() : target.port();
+                ex.respond(307, "", "",
+                           {{"Location", c.targetScheme + "://" + c.targetHost + ":" +
+                                             std::to_string(port) + "/new"}});
             });
+        originPort = origin.port();
 
         const auto result = postTo(origin.url("/old"), c.keyed ? keyedHeaders() : jsonHeaders());
+        auto& reached = c.samePort ? origin : target;
         if (c.followed)
         {
             EXPECT_TRUE(result.ok) << result.error;
             EXPECT_EQ(result.body, "{\"moved\":true}");
-            const auto requests = target.requests();
-            ASSERT_EQ(requests.size(), 1u);
-            EXPECT_EQ(requests[0].method, "POST");
-            EXPECT_EQ(requests[0].body, "{}");
-            EXPECT_EQ(requests[0].header("x-api-key"), c.keyed ? "secret-key-123" : "");
+            const auto requests = reached.requests();
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.back().method, "POST");
+            EXPECT_EQ(requests.back().target, "/new");
+            EXPECT_EQ(requests.back().body, "{}");
+            EXPECT_EQ(requests.back().header("x-api-key"), c.keyed ? "secret-key-123" : "");
         }
         else
         {
@@ -537,7 +582,8 @@ TEST(HttpPoster, RedirectsWithAKeyStayOnTheSameSchemeAndHost)
             EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::BadResponse));
             EXPECT_EQ(result.error.toStdString(),
                       "127.0.0.1 redirected the request to " + c.targetScheme + "://" +
-                          c.targetHost + "; it was not followed, so the key was not sent there.");
+                          c.targetHost + ":" + std::to_string(target.port()) +
+                          "; it was not followed, so the key was not sent there.");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             EXPECT_EQ(target.connectionCount(), 0);
         }

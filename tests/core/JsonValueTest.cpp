@@ -472,5 +472,33 @@ TEST(JsonValueExtract, ApiErrorMessages)
         EXPECT_EQ(JsonValue::extractApiErrorMessage(c.body), c.expected) << c.body;
 }
 
+// A read limit keeps the first items of every array and counts the rest, and accepts or refuses
+// a document exactly as an unlimited read does.
+TEST(JsonValueParse, ItemLimitKeepsTheFirstItemsAndCountsTheRest)
+{
+    const auto value =
+        JsonValue::parse(R"({"a":[1,2,3,4,5],"b":[[1,2,3],[4]],"c":[]})", nullptr, 2);
+    ASSERT_TRUE(value.has_value());
+    const auto* a = value->find("a");
+    ASSERT_EQ(a->items.size(), 2u);
+    EXPECT_EQ(a->items[1].number, 2.0);
+    EXPECT_EQ(a->omittedItems, 3u);
+    const auto* b = value->find("b");
+    ASSERT_EQ(b->items.size(), 2u);
+    EXPECT_EQ(b->items[0].items.size(), 2u);
+    EXPECT_EQ(b->items[0].omittedItems, 1u);
+    EXPECT_EQ(b->omittedItems, 0u);
+    EXPECT_EQ(value->find("c")->omittedItems, 0u);
+
+    for (const std::string bad : {R"([1,2,3,4,x])", R"([1,2,3,[4,)", R"([1,2,3,4 5])"})
+    {
+        std::string limited;
+        std::string unlimited;
+        EXPECT_FALSE(JsonValue::parse(bad, &limited, 2).has_value()) << bad;
+        EXPECT_FALSE(JsonValue::parse(bad, &unlimited).has_value());
+        EXPECT_EQ(limited, unlimited) << bad;
+    }
+}
+
 } // namespace
 } // namespace lumvey

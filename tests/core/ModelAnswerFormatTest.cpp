@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace lumvey
@@ -156,6 +158,49 @@ TEST(ClosePartialResponse, EveryPrefixOfAWrittenAnswerClosesIntoValidJson)
         lastCount = chords->items.size();
     }
     EXPECT_EQ(lastCount, 3u);
+}
+
+// Fed a growing text in pieces of any size, the scanner closes every prefix exactly as the
+// one-shot function does, and says so exactly when a further entry completed.
+TEST(PartialAnswerScanner, AgreesWithClosingEachPrefixWhateverThePieces)
+{
+    Sequence sequence;
+    sequence.description = "Has [brackets], {braces}, \"chords\" and \"quotes\"";
+    sequence.steps = {chordStep(0, ChordQuality::MajorSeventh, 384, "Imaj7"), restStep(96),
+                      chordStep(7, ChordQuality::DominantSeventh, 384, "V7", 11)};
+    const std::vector<std::string> answers{
+        sequenceToModelJson(sequence),
+        R"({"chords": ["C", "A\"m", ["x", {"y": "]"}], {"symbol": "F"}], "after": ["G"]})",
+        R"(prose "chords" mentioned [ "C", "Dm" ] more)",
+    };
+    for (const auto& full : answers)
+        for (const std::size_t step :
+             {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{64}})
+        {
+            PartialAnswerScanner scanner;
+            std::string lastClosed;
+            for (std::size_t length = 0;; length = std::min(full.size(), length + step))
+            {
+                const std::string_view text = std::string_view(full).substr(0, length);
+                const int before = scanner.completeEntries();
+                const bool grew = scanner.update(text);
+                const auto closed = scanner.closed(text);
+                EXPECT_EQ(closed, closePartialResponse(text)) << full << " @" << length;
+                EXPECT_EQ(grew, scanner.completeEntries() > before);
+                EXPECT_EQ(grew, closed != lastClosed) << full << " @" << length;
+                lastClosed = closed;
+                if (length == full.size())
+                    break;
+            }
+        }
+
+    // A text that does not extend the previous one is scanned afresh.
+    PartialAnswerScanner scanner;
+    scanner.update(R"({"chords":["C","Am","F")");
+    EXPECT_EQ(scanner.completeEntries(), 3);
+    EXPECT_TRUE(scanner.update(R"({"chords":["G")"));
+    EXPECT_EQ(scanner.completeEntries(), 1);
+    EXPECT_EQ(scanner.closed(R"({"chords":["G")"), R"({"chords":["G"]})");
 }
 
 } // namespace

@@ -672,5 +672,48 @@ TEST(ModelAnswerValidationTest, SplittingNeverPassesThirtyTwoSteps)
     }
 }
 
+// However long the chord list, only a bounded number of its entries is read, and the notes
+// say so; the count in the trim note is still exact.
+TEST(ModelAnswerValidationTest, StopsReadingAHugeChordListAndSaysSo)
+{
+    struct Case
+    {
+        int entries;
+        Notes notes;
+    };
+    const std::vector<Case> cases{
+        {64, {{-1, "Trimmed 32 chords beyond the 32-chord limit"}}},
+        {65,
+         {{-1, "Trimmed 33 chords beyond the 32-chord limit"},
+          {-1, "Read only the first 64 of 65 chord entries"}}},
+        {400000,
+         {{-1, "Trimmed 399968 chords beyond the 32-chord limit"},
+          {-1, "Read only the first 64 of 400000 chord entries"}}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = validate(strings(c.entries, "C"), request());
+        ASSERT_EQ(result.status, 1) << c.entries;
+        EXPECT_EQ(result.sequence.steps.size(), 32u);
+        EXPECT_EQ(result.repairs, c.notes) << c.entries;
+    }
+
+    // An entry past the limit is still checked: a broken list is refused as before.
+    auto broken = strings(100, "C");
+    broken.replace(broken.size() - 2, 1, ",]"); // a trailing comma in the hundredth entry
+    EXPECT_EQ(validate(broken, request()).status, 2);
+}
+
+// Texts of the reply quoted in a note are cut short, whatever their length.
+TEST(ModelAnswerValidationTest, QuotesOnlyTheStartOfALongText)
+{
+    const std::string longKey(1 << 20, 'Q');
+    const auto result = validate(R"({"key":")" + longKey + R"(","chords":["C","F"]})", request());
+    ASSERT_EQ(result.status, 1);
+    ASSERT_EQ(result.repairs.size(), 1u);
+    EXPECT_EQ(result.repairs[0].text,
+              "Unreadable key \"" + std::string(39, 'Q') + "\xE2\x80\xA6\"; kept C major");
+}
+
 } // namespace
 } // namespace lumvey

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumvey
+{
+
+// Texts that come from outside (a server's message, a model's chord or key text) can be of any
+// length; shown to the user they are cut to fit one line.
+
+// The UTF-8 text when it has at most maxCharacters code points; otherwise its first
+// maxCharacters - 1 code points followed by an ellipsis (U+2026). A cut never splits a
+// character. maxCharacters below 1 counts as 1.
+std::string shortenForDisplay(std::string_view text, std::size_t maxCharacters);
+
+} // namespace lumvey

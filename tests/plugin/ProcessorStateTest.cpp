@@ -1,0 +1,397 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/RandomProgressions.h"
+#include "plugin/SequenceState.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace lumvey
+{
+namespace
+{
+
+juce::MemoryBlock save(LumveyProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+void load(LumveyProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+// A block in the framework's form around the text.
+juce::MemoryBlock blockOf(const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+juce::String textOf(const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8,
+                                  static_cast<int>(block.getSize()) - 9);
+}
+
+std::map<juce::String, float> parameterValues(LumveyProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            values[withId->getParameterID()] = withId->convertFrom0to1(withId->getValue());
+    return values;
+}
+
+void setParameter(LumveyProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+}
+
+float parameter(LumveyProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue(id)->load();
+}
+
+Sequence twoChords()
+{
+    Sequence sequence;
+    sequence.key = {2, Mode::Dorian};
+    sequence.bpm = 96;
+    for (int root : {2, 7})
+    {
+        Step step;
+        step.chord = Chord{root, ChordQuality::MinorSeventh};
+        step.notes.notes = {root + 48, root + 51, root + 55, root + 58};
+        sequence.steps.push_back(step);
+    }
+    return sequence;
+}
+
+// A full saved state in the text form the processor writes, with the given sequence steps.
+juce::String stateText(const juce::String& params, const juce::String& settings,
+                       const juce::String& steps)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Lumvey>" + params + "<LumveyState" +
+           settings + "><LumveySequence version=\"3\" bpm=\"300\" keyTonic=\"-1\">" + steps +
+           "</LumveySequence></LumveyState></Lumvey>";
+}
+
+class ProcessorStateTest : public ::testing::Test
+{
+protected:
+    testing::TemporaryHome home;
+};
+
+TEST_F(ProcessorStateTest, RandomStatesComeBackWithTheSameProgressionParametersAndSettings)
+{
+    std::mt19937_64 random(7031);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const juce::StringArray providers{"gemini", "openai", "anthropic", "ollama", "local"};
+    for (int i = 0; i < 40; ++i)
+    {
+        SCOPED_TRACE(i);
+        LumveyProcessor original;
+        for (auto* p : original.getParameters())
+            p->setValueNotifyingHost(unit(random));
+        original.handleUpdateNowIfNeeded();
+        original.scaleLocked = random() % 2 == 0;
+        original.rhythmPattern = static_cast<int>(random() % 7);
+        original.rhythmAmount = unit(random);
+        const auto provider = providers[static_cast<int>(random() % 5)];
+        original.settings.setProviderId(provider);
+        original.settings.setModel(provider, "model-" + juce::String(i));
+
+        auto sequence = test::randomSequence(random, i * 7);
+        if (sequence.steps.empty())
+            sequence.steps.push_back(test::randomStep(random));
+        original.setSequence(sequence, false);
+        const auto block = save(original);
+
+        // Another instance, as a host reopening the project, with the settings file reset.
+        LumveyProcessor restored;
+        restored.settings.setProviderId("gemini");
+        load(restored, block);
+
+        auto expected = sequence;
+        materialiseStepStarts(expected);
+        expected.source = static_cast<int>(SequenceSource::Restored);
+        if (expected.sourceLabel.empty())
+            expected.sourceLabel = "Restored from project";
+        ASSERT_NE(restored.currentSequence(), nullptr);
+        EXPECT_EQ(*restored.currentSequence(), expected);
+        EXPECT_EQ(parameterValues(restored), parameterValues(original));
+        EXPECT_EQ(restored.scaleLocked.load(), original.scaleLocked.load());
+        EXPECT_EQ(restored.rhythmPattern.load(), original.rhythmPattern.load());
+        EXPECT_DOUBLE_EQ(restored.rhythmAmount.load(), original.rhythmAmount.load());
+        EXPECT_EQ(restored.settings.providerId, provider);
+        EXPECT_EQ(restored.settings.model(provider), "model-" + juce::String(i));
+        EXPECT_EQ(restored.statusText, "Restored from project");
+
+        // What was restored saves to the same state again, but for the progression's source.
+        restored.setSequence(*original.currentSequence(), false);
+        EXPECT_EQ(save(restored), block);
+    }
+}
+
+TEST_F(ProcessorStateTest, WritesTheWrappedSingleLineDocument)
+{
+    LumveyProcessor processor;
+    const auto block = save(processor);
+    ASSERT_GT(block.getSize(), 9u);
+    const auto* bytes = static_cast<const juce::uint8*>(block.getData());
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes), 0x21324356u);
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), block.getSize() - 9);
+    EXPECT_EQ(bytes[block.getSize() - 1], 0);
+
+    const auto text = textOf(block);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Lumvey>")) << text;
+    EXPECT_FALSE(text.containsAnyOf("\r\n"));
+
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getNumChildElements(), 31) << "30 PARAM children and the processor's own";
+    const auto* saved = xml->getChildElement(30);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getTagName(), "LumveyState");
+    juce::StringArray attributes;
+    for (int i = 0; i < saved->getNumAttributes(); ++i)
+        attributes.add(saved->getAttributeName(i) + "=" + saved->getAttributeValue(i));
+    EXPECT_EQ(attributes.joinIntoString(" "),
+              "providerId=gemini model= scaleLocked=0 rhythmPattern=1 rhythmAmount=0.7");
+    ASSERT_EQ(saved->getNumChildElements(), 1);
+    EXPECT_EQ(saved->getChildElement(0)->getTagName(), "LumveySequence");
+    EXPECT_EQ(saved->getChildElement(0)->getNumChildElements(), 0)
+        << "the empty default progression";
+
+    EXPECT_EQ(save(processor), block) << "saving twice without changes gives the same bytes";
+}
+
+// A processor that holds something other than the defaults everywhere a state could change it.
+class ProcessorWithStateTest : public ProcessorStateTest
+{
+protected:
+    void SetUp() override
+    {
+        setParameter(processor, "bpm", 133.0f);
+        setParameter(processor, "voicingStyle", 3.0f);
+        setParameter(processor, "arpMode", 2.0f);
+        processor.handleUpdateNowIfNeeded();
+        processor.scaleLocked = true;
+        processor.rhythmPattern = 4;
+        processor.rhythmAmount = 0.25;
+        processor.settings.setProviderId("anthropic");
+        processor.setSequence(twoChords(), false);
+        processor.statusText = "Before";
+        before = save(processor);
+        sequenceBefore = processor.currentSequence();
+    }
+
+    void expectUnchanged() const
+    {
+        EXPECT_EQ(save(const_cast<LumveyProcessor&>(processor)), before);
+        EXPECT_EQ(processor.currentSequence(), sequenceBefore);
+        EXPECT_EQ(processor.statusText, "Before");
+        EXPECT_EQ(processor.settings.providerId, "anthropic");
+    }
+
+    LumveyProcessor processor;
+    juce::MemoryBlock before;
+    std::shared_ptr<const Sequence> sequenceBefore;
+};
+
+TEST_F(ProcessorWithStateTest, ABlockThatIsNoStateOfOursChangesNothing)
+{
+    const auto good = blockOf(stateText("<PARAM id=\"bpm\" value=\"80.0\"/>", " scaleLocked=\"0\"",
+                                        "<Step root=\"5\"/>"));
+    auto wrongMagic = good;
+    static_cast<char*>(wrongMagic.getData())[1] = 0;
+    auto zeroLength = good;
+    static_cast<juce::uint32*>(zeroLength.getData())[1] = 0;
+    const juce::MemoryBlock truncated(good.getData(), good.getSize() / 2);
+    const juce::MemoryBlock headerOnly(good.getData(), 8);
+    juce::MemoryOutputStream deep;
+    deep << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Lumvey>";
+    for (int i = 0; i < 100000; ++i)
+        deep << "<LumveyState>";
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"exactly 8 bytes", headerOnly},
+        {"wrong magic", wrongMagic},
+        {"zero length", zeroLength},
+        {"truncated", truncated},
+        {"not XML", blockOf("{\"bpm\": 80}")},
+        {"another plug-in's root",
+         blockOf(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OtherSynth><PARAM id=\"bpm\" "
+             "value=\"80.0\"/>"
+             "<LumveyState scaleLocked=\"0\"><LumveySequence><Step/></LumveySequence></LumveyState>"
+             "</OtherSynth>")},
+        {"root differing in case",
+         blockOf(stateText("", "", "<Step/>").replace("Lumvey>", "lumvey>"))},
+        {"invalid UTF-8",
+         []
+         {
+             juce::MemoryBlock b = blockOf(stateText("", "", "<Step roman=\"xx\"/>"));
+             auto* text = static_cast<char*>(b.getData());
+             for (size_t i = 0; i + 1 < b.getSize(); ++i)
+                 if (text[i] == 'x')
+                     text[i] = '\xff';
+             return b;
+         }()},
+        {"an instruction the parser loops on", blockOf(stateText("", "", "<Step/><?x?>text"))},
+        {"nested a hundred thousand levels deep", blockOf(deep.toString())},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        load(processor, c.block);
+        expectUnchanged();
+    }
+}
+
+TEST_F(ProcessorWithStateTest, ALengthFieldBeyondTheBlockReadsTheBytesThatArePresent)
+{
+    auto block = blockOf(stateText("<PARAM id=\"bpm\" value=\"80.0\"/>", "", "<Step root=\"5\"/>"));
+    static_cast<juce::uint32*>(block.getData())[1] = juce::ByteOrder::swapIfBigEndian(0x7fffffffu);
+    load(processor, block);
+    EXPECT_FLOAT_EQ(parameter(processor, "bpm"), 80.0f);
+    ASSERT_EQ(processor.currentSequence()->steps.size(), 1u);
+}
+
+TEST_F(ProcessorWithStateTest, GarbageIsReadWithTheDefaultsAndLimits)
+{
+    load(processor,
+         blockOf(stateText(
+             "<PARAM id=\"bpm\" value=\"nan\"/><PARAM id=\"arpMode\" value=\"1e9\"/>"
+             "<PARAM id=\"strum\" value=\"-inf\"/><PARAM id=\"octaveShift\" value=\"two\"/>",
+             " providerId=\"nobody\" model=\"\" scaleLocked=\"maybe\" rhythmPattern=\"99\""
+             " rhythmAmount=\"nan\"",
+             "<Step velocity=\"900\" quality=\"77\" notes=\"60,x,500\"/>")));
+
+    EXPECT_FLOAT_EQ(parameter(processor, "bpm"), 110.0f) << "unreadable: the default";
+    EXPECT_FLOAT_EQ(parameter(processor, "arpMode"), 7.0f) << "held to the range";
+    EXPECT_FLOAT_EQ(parameter(processor, "strum"), -1.0f);
+    EXPECT_FLOAT_EQ(parameter(processor, "octaveShift"), 0.0f);
+    EXPECT_FLOAT_EQ(parameter(processor, "voicingStyle"), 0.0f) << "absent: the default";
+    EXPECT_FALSE(processor.scaleLocked.load());
+    EXPECT_EQ(processor.rhythmPattern.load(), 6);
+    EXPECT_DOUBLE_EQ(processor.rhythmAmount.load(), 0.7);
+    EXPECT_EQ(processor.settings.providerId, "anthropic") << "an unknown provider is ignored";
+    EXPECT_EQ(processor.settings.model("anthropic"), "");
+
+    const auto sequence = processor.currentSequence();
+    ASSERT_EQ(sequence->steps.size(), 1u);
+    EXPECT_EQ(sequence->bpm, 220);
+    EXPECT_EQ(sequence->key.tonic, 11);
+    EXPECT_EQ(sequence->steps[0].velocity, 127);
+    EXPECT_EQ(sequence->steps[0].chord->quality, ChordQuality::Power);
+    // An item reads as its leading integer, so a word is note 0; 500 is no MIDI note.
+    EXPECT_EQ(sequence->steps[0].notes.notes, (std::vector<int>{60, 0}));
+    EXPECT_EQ(sequence->source, static_cast<int>(SequenceSource::Restored));
+    EXPECT_EQ(sequence->sourceLabel, "Restored from project");
+    EXPECT_EQ(processor.statusText, "Restored from project");
+}
+
+TEST_F(ProcessorWithStateTest, AStateWithoutStepsRestoresParametersAndSettingsOnly)
+{
+    int statusCalls = 0;
+    processor.onStatusChanged = [&]
+    {
+        ++statusCalls;
+    };
+    load(processor,
+         blockOf(stateText("<PARAM id=\"bpm\" value=\"90.0\"/>",
+                           " providerId=\"openai\" model=\"gpt-x\" rhythmPattern=\"2\"", "")));
+    EXPECT_FLOAT_EQ(parameter(processor, "bpm"), 90.0f);
+    EXPECT_EQ(processor.settings.providerId, "openai");
+    EXPECT_EQ(processor.settings.model("openai"), "gpt-x");
+    EXPECT_EQ(processor.rhythmPattern.load(), 2);
+    EXPECT_EQ(processor.currentSequence(), sequenceBefore);
+    EXPECT_EQ(processor.statusText, "Before");
+    EXPECT_EQ(statusCalls, 0);
+}
+
+TEST_F(ProcessorWithStateTest, AStateWithoutTheProcessorsOwnPartRestoresOnlyParameters)
+{
+    load(processor, blockOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Lumvey><PARAM id=\"bpm\" "
+                            "value=\"70.0\"/></Lumvey>"));
+    EXPECT_FLOAT_EQ(parameter(processor, "bpm"), 70.0f);
+    EXPECT_FLOAT_EQ(parameter(processor, "arpMode"), 0.0f) << "a missing PARAM takes its default";
+    EXPECT_TRUE(processor.scaleLocked.load());
+    EXPECT_EQ(processor.rhythmPattern.load(), 4);
+    EXPECT_EQ(processor.currentSequence(), sequenceBefore);
+}
+
+TEST_F(ProcessorWithStateTest, TheRestoredProgressionKeepsItsNotesAndTheHistoryStays)
+{
+    processor.captureUndo();
+    const int undoSteps = processor.undoCount();
+    int published = 0;
+    processor.onSequenceChanged = [&]
+    {
+        ++published;
+    };
+
+    // Stored with the Close voicing and notes no voicer would choose.
+    load(processor, blockOf(stateText("<PARAM id=\"voicingStyle\" value=\"0.0\"/>", "",
+                                      "<Step root=\"0\" notes=\"30,90,31\"/>")));
+    processor.handleUpdateNowIfNeeded();
+
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(processor.currentSequence()->steps[0].notes.notes, (std::vector<int>{30, 90, 31}));
+    EXPECT_EQ(processor.undoCount(), undoSteps);
+    EXPECT_EQ(processor.player.pendingSequence, processor.currentSequence());
+}
+
+TEST_F(ProcessorStateTest, AHugeNumberOfStepsIsRestored)
+{
+    juce::MemoryOutputStream steps; // a String would copy itself on every append
+    for (int i = 0; i < 50000; ++i)
+        steps << "<Step durationTicks=\"96\" root=\"" << (i % 12) << "\"/>";
+    LumveyProcessor processor;
+    load(processor, blockOf(stateText("", "", steps.toString())));
+    const auto sequence = processor.currentSequence();
+    ASSERT_EQ(sequence->steps.size(), 50000u);
+    EXPECT_EQ(sequence->steps.back().start, Beats{49999 * 96});
+}
+
+TEST_F(ProcessorStateTest, TheStandaloneWindowIgnoresTheStateItReloadsBeforeTheEditorExists)
+{
+    LumveyProcessor source;
+    setParameter(source, "bpm", 150.0f);
+    source.setSequence(twoChords(), false);
+    const auto block = save(source);
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    LumveyProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+
+    load(standalone, block);
+    EXPECT_FLOAT_EQ(parameter(standalone, "bpm"), 110.0f);
+    EXPECT_TRUE(standalone.currentSequence()->steps.empty());
+
+    standalone.editorCreated = true; // as createEditor leaves it
+    load(standalone, block);
+    EXPECT_FLOAT_EQ(parameter(standalone, "bpm"), 150.0f);
+    EXPECT_EQ(standalone.currentSequence()->steps.size(), 2u);
+}
+
+} // namespace
+} // namespace lumvey
