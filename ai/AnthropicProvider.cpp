@@ -131,6 +131,7 @@ ProviderResponse AnthropicProvider::send(const juce::String& apiKey, const juce:
     ServerSentEventLines lines;
     std::string collected;
     std::string shown; // collected with the brace restored, once visible text has arrived
+    std::string stopReason;
     std::optional<std::string> streamError;
     HttpPoster::ChunkReader reader;
     if (streaming)
@@ -169,6 +170,13 @@ ProviderResponse AnthropicProvider::send(const juce::String& apiKey, const juce:
                                  }
                                  if (!shown.empty())
                                      onText(shown);
+                             }
+                             else if (kind == "message_delta")
+                             {
+                                 const auto* delta = event->find("delta");
+                                 const auto* reason = delta ? delta->find("stop_reason") : nullptr;
+                                 if (reason != nullptr)
+                                     stopReason = reason->asString("");
                              }
                              else if (kind == "error")
                              {
@@ -220,15 +228,28 @@ ProviderResponse AnthropicProvider::send(const juce::String& apiKey, const juce:
             return response;
         }
         const auto* content = parsed->find("content");
-        if (content == nullptr || content->kind != JsonValue::Kind::Array || content->items.empty())
+        const auto* reason = parsed->find("stop_reason");
+        const bool refused = reason != nullptr && reason->asString("") == "refusal";
+        if (!refused && (content == nullptr || content->kind != JsonValue::Kind::Array ||
+                         content->items.empty()))
         {
             response.errorKind = badResponse;
             response.error = "Claude returned no content blocks.";
             return response;
         }
-        for (const auto& block : content->items)
-            if (const auto* text = block.find("text"))
-                reply += text->asString(""); // thinking and tool blocks carry no text
+        if (content != nullptr && content->kind == JsonValue::Kind::Array)
+            for (const auto& block : content->items)
+                if (const auto* text = block.find("text"))
+                    reply += text->asString(""); // thinking and tool blocks carry no text
+        if (const auto* reason = parsed->find("stop_reason"))
+            stopReason = reason->asString("");
+    }
+
+    if (stopReason == "refusal")
+    {
+        response.errorKind = badResponse;
+        response.error = "Claude declined to answer (stop reason: refusal).";
+        return response;
     }
 
     if (reply.empty())
@@ -239,6 +260,7 @@ ProviderResponse AnthropicProvider::send(const juce::String& apiKey, const juce:
     }
     response.ok = true;
     response.text = fromUtf8(restoredReply(reply, prefill));
+    response.cutOff = stopReason == "max_tokens";
     return response;
 }
 

@@ -113,6 +113,40 @@ bool isOverloaded(const ProviderResponse& response)
            (response.error.contains("HTTP 503") || response.error.contains("high demand"));
 }
 
+// An error object of the service: {"error": {"code": ..., "message": ..., "status": ...}}.
+struct ServiceError
+{
+    std::string message;
+    bool overloaded = false; // code 503 or status UNAVAILABLE: another model may answer
+    bool keyInvalid = false; // the reason API_KEY_INVALID among its details
+};
+
+std::optional<ServiceError> serviceErrorIn(const JsonValue& value)
+{
+    const auto* error = value.find("error");
+    if (error == nullptr || error->kind != JsonValue::Kind::Object)
+        return std::nullopt;
+    ServiceError read;
+    if (const auto* message = error->find("message"))
+        read.message = message->asString("");
+    const auto* code = error->find("code");
+    const auto* status = error->find("status");
+    read.overloaded = (code != nullptr && code->asInt(0) == 503) ||
+                      (status != nullptr && status->asString("") == "UNAVAILABLE");
+    if (const auto* details = error->find("details"); details != nullptr)
+        for (const auto& detail : details->items)
+            if (const auto* reason = detail.find("reason");
+                reason != nullptr && reason->asString("") == "API_KEY_INVALID")
+                read.keyInvalid = true;
+    return read;
+}
+
+// Finish reasons that mean the service withheld the answer.
+bool withheld(const std::string& finishReason)
+{
+    return finishReason == "SAFETY" || finishReason == "RECITATION";
+}
+
 } // namespace
 
 juce::String GeminiProvider::defaultApiRoot()
@@ -163,9 +197,11 @@ ProviderResponse GeminiProvider::fetch(const ProviderRequest& request, std::atom
     ProviderResponse response;
     for (const auto& model : chain)
     {
-        response = send(request.apiKey, model, request.systemPrompt, request.userPrompt,
-                        request.timeoutMs, 8192, true, cancel, request.onText, apiRoot_);
-        if (!isOverloaded(response) || cancel.load())
+        bool overloaded = false;
+        response =
+            exchange(request.apiKey, model, request.systemPrompt, request.userPrompt,
+                     request.timeoutMs, 8192, true, cancel, request.onText, apiRoot_, overloaded);
+        if (!(overloaded || isOverloaded(response)) || cancel.load())
             return response;
     }
     return response;
@@ -185,6 +221,18 @@ ProviderResponse GeminiProvider::send(const juce::String& apiKey, const juce::St
                                       int timeoutMs, int outputLimit, bool schemaWanted,
                                       std::atomic<bool>& cancel, const TextReader& onText,
                                       const juce::String& apiRoot)
+{
+    bool overloaded = false;
+    return exchange(apiKey, model, systemText, userText, timeoutMs, outputLimit, schemaWanted,
+                    cancel, onText, apiRoot, overloaded);
+}
+
+ProviderResponse GeminiProvider::exchange(const juce::String& apiKey, const juce::String& model,
+                                          const juce::String& systemText,
+                                          const juce::String& userText, int timeoutMs,
+                                          int outputLimit, bool schemaWanted,
+                                          std::atomic<bool>& cancel, const TextReader& onText,
+                                          const juce::String& apiRoot, bool& overloaded)
 {
     ProviderResponse response;
     response.model = model;
@@ -208,27 +256,49 @@ ProviderResponse GeminiProvider::send(const juce::String& apiKey, const juce::St
 
     ServerSentEventLines lines;
     std::string collected;
+    std::string finishReason;
+    std::string blockReason;
+    // An error in the middle of a stream comes as a bare, pretty-printed JSON object over
+    // several lines, not as a "data:" event; its lines are gathered from its opening brace on.
+    std::string bareObject;
     std::optional<std::string> streamError;
     HttpPoster::ChunkReader reader;
     if (streaming)
     {
         reader = [&](const char* bytes, int count)
         {
-            lines.append(bytes, count,
-                         [&](std::string_view payload)
-                         {
-                             const auto event = JsonValue::parse(payload);
-                             if (!event)
-                                 return;
-                             if (const auto* message = errorMessage(*event))
-                             {
-                                 streamError = message->asString("");
-                                 return;
-                             }
-                             const auto* candidate = firstCandidate(*event);
-                             if (candidate != nullptr && collectAnswerText(*candidate, collected))
-                                 onText(collected);
-                         });
+            lines.append(
+                bytes, count,
+                [&](std::string_view payload)
+                {
+                    const auto event = JsonValue::parse(payload);
+                    if (!event)
+                        return;
+                    if (const auto* message = errorMessage(*event))
+                    {
+                        streamError = message->asString("");
+                        return;
+                    }
+                    const auto* feedback = event->find("promptFeedback");
+                    if (const auto* blocked = feedback ? feedback->find("blockReason") : nullptr)
+                        blockReason = blocked->asString("");
+                    const auto* candidate = firstCandidate(*event);
+                    if (candidate == nullptr)
+                        return;
+                    if (const auto* finish = candidate->find("finishReason"))
+                        finishReason = finish->asString("");
+                    if (collectAnswerText(*candidate, collected))
+                        onText(collected);
+                },
+                [&](std::string_view line)
+                {
+                    const auto first = line.find_first_not_of(" \t");
+                    if (bareObject.empty() &&
+                        (first == std::string_view::npos || line[first] != '{'))
+                        return;
+                    bareObject.append(line);
+                    bareObject += '\n';
+                });
         };
     }
 
@@ -239,15 +309,48 @@ ProviderResponse GeminiProvider::send(const juce::String& apiKey, const juce::St
     {
         response.errorKind = posted.errorKind;
         response.error = posted.error;
+        // An invalid key comes as HTTP 400 with its reason among the error's details.
+        if (posted.status == 400)
+            if (const auto parsed = JsonValue::parse(posted.body.toStdString()))
+                if (const auto error = serviceErrorIn(*parsed); error && error->keyInvalid)
+                {
+                    response.errorKind = static_cast<int>(ProviderErrorKind::KeyRejected);
+                    response.error =
+                        "That key was rejected (HTTP 400)" +
+                        (error->message.empty() ? juce::String(". Check the key in Settings.")
+                                                : ": " + fromUtf8(error->message));
+                }
         return response;
     }
 
     if (streaming)
     {
+        if (!bareObject.empty())
+        {
+            bareObject.append(lines.unfinishedLine());
+            const auto object = JsonValue::extractObject(bareObject);
+            const auto parsed = object ? JsonValue::parse(*object) : std::nullopt;
+            if (const auto error = parsed ? serviceErrorIn(*parsed) : std::nullopt)
+            {
+                streamError = error->message;
+                overloaded = error->overloaded;
+            }
+        }
         if (streamError)
         {
             response.errorKind = badResponse;
             response.error = "Gemini: " + fromUtf8(*streamError);
+        }
+        else if (!blockReason.empty())
+        {
+            response.errorKind = badResponse;
+            response.error = "Gemini declined the prompt (" + fromUtf8(blockReason) + ").";
+        }
+        else if (withheld(finishReason))
+        {
+            response.errorKind = badResponse;
+            response.error =
+                "Gemini stopped the answer (finish reason: " + fromUtf8(finishReason) + ").";
         }
         else if (collected.empty())
         {
@@ -258,6 +361,7 @@ ProviderResponse GeminiProvider::send(const juce::String& apiKey, const juce::St
         {
             response.ok = true;
             response.text = fromUtf8(collected);
+            response.cutOff = finishReason == "MAX_TOKENS";
         }
         return response;
     }
@@ -277,16 +381,23 @@ ProviderResponse GeminiProvider::send(const juce::String& apiKey, const juce::St
     }
     if (const auto* candidate = firstCandidate(*parsed))
     {
+        const auto* finish = candidate->find("finishReason");
+        const auto reason = finish ? finish->asString("") : std::string("unknown");
+        if (withheld(reason))
+        {
+            response.errorKind = badResponse;
+            response.error = "Gemini stopped the answer (finish reason: " + fromUtf8(reason) + ").";
+            return response;
+        }
         std::string reply;
         collectAnswerText(*candidate, reply);
         if (!reply.empty())
         {
             response.ok = true;
             response.text = fromUtf8(reply);
+            response.cutOff = reason == "MAX_TOKENS";
             return response;
         }
-        const auto* finish = candidate->find("finishReason");
-        const auto reason = finish ? finish->asString("") : std::string("unknown");
         response.errorKind = badResponse;
         response.error =
             "Gemini returned an empty answer (finish reason: " + fromUtf8(reason) + ").";

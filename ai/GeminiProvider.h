@@ -41,6 +41,14 @@ public:
                                  const juce::String& apiRoot = defaultApiRoot());
 
 private:
+    // send, also telling whether the service reported itself overloaded in the middle of a
+    // stream, so that fetch moves on to the next model as it does for an overload status.
+    static ProviderResponse exchange(const juce::String& apiKey, const juce::String& model,
+                                     const juce::String& systemText, const juce::String& userText,
+                                     int timeoutMs, int outputLimit, bool schemaWanted,
+                                     std::atomic<bool>& cancel, const TextReader& onText,
+                                     const juce::String& apiRoot, bool& overloaded);
+
     juce::String apiRoot_;
 };
 

@@ -298,7 +298,18 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
         return;
     }
 
-    auto validated = validateModelProgression(reply.text.toStdString(), job.spec, job.voicing);
+    // An answer the service cut off at its length limit ends inside its chord list: it is read
+    // as a streamed partial answer is, from its complete entries, and not fitted or padded.
+    auto answer = reply.text.toStdString();
+    auto spec = job.spec;
+    if (reply.cutOff)
+    {
+        if (auto closed = closePartialResponse(answer); !closed.empty())
+            answer = std::move(closed);
+        spec.bars = 0;
+        spec.chordCountStated = false;
+    }
+    auto validated = validateModelProgression(answer, spec, job.voicing);
     if (cancelRequested.load())
     {
         endCancelledJob(); // the check of a long answer is a stage of its own
@@ -306,14 +317,18 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
     }
     if (validated.status == 2)
     {
-        const auto error = fromUtf8(validated.error);
+        const auto error =
+            reply.cutOff
+                ? juce::String("The answer was cut off before its first chord was complete.")
+                : fromUtf8(validated.error);
         postOutcome(runLocalFallback(job.spec, job.voicing,
                                      error + " Kept the built-in take instead.", false));
         setStatus(Failed, error);
         return;
     }
 
-    if (fetched && settings.cacheEnabled.load())
+    // A cut-off answer is not kept: asking again may give the whole of it.
+    if (fetched && !reply.cutOff && settings.cacheEnabled.load())
     {
         const juce::ScopedLock scoped(lock);
         responseCache[cacheKey] = reply.text;
@@ -323,9 +338,13 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
     modelTake.fixes = static_cast<int>(validated.repairs.size());
     modelTake.label = modelLabel(displayName, reply.model, modelTake.fixes);
     juce::StringArray notes;
+    if (reply.cutOff)
+        notes.add("The answer was cut off at the length limit; kept its complete chords");
     for (const auto& repair : validated.repairs)
         notes.add(fromUtf8(repair.text));
     modelTake.note = notes.joinIntoString("; ");
+    modelTake.warning = reply.cutOff;
+    modelTake.partial = reply.cutOff;
     modelTake.sequence = std::move(validated.sequence);
     modelTake.sequence.sourceLabel = modelTake.label.toStdString();
     const auto label = modelTake.label;

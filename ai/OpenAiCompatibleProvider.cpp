@@ -27,8 +27,8 @@ juce::String withoutTrailingSlashes(juce::String address)
 }
 
 std::string requestBody(const juce::String& model, const juce::String& system,
-                        const juce::String& user, int outputLimit, bool reasoningEffort,
-                        bool streaming)
+                        const juce::String& user, const std::string& limitField, int outputLimit,
+                        bool reasoningEffort, bool streaming)
 {
     std::string body = "{\"model\":\"" + jsonEscaped(model) + "\",";
     body += "\"messages\":[";
@@ -36,7 +36,7 @@ std::string requestBody(const juce::String& model, const juce::String& system,
             "\"},";
     body += "{\"role\":\"user\",\"content\":\"" + jsonEscaped(user) + "\"}],";
     body += "\"response_format\":{\"type\":\"json_object\"},";
-    body += "\"max_completion_tokens\":" + std::to_string(outputLimit);
+    body += "\"" + limitField + "\":" + std::to_string(outputLimit);
     if (reasoningEffort)
         body += ",\"reasoning_effort\":\"low\"";
     if (streaming)
@@ -57,6 +57,13 @@ const JsonValue* errorMessage(const JsonValue& value)
 {
     const auto* error = value.find("error");
     return error != nullptr ? error->find("message") : nullptr;
+}
+
+// A text member of the object, or "" when absent or null.
+std::string textOf(const JsonValue* object, std::string_view name)
+{
+    const auto* member = object != nullptr ? object->find(name) : nullptr;
+    return member != nullptr ? member->asString("") : std::string();
 }
 
 } // namespace
@@ -113,6 +120,8 @@ ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
     const bool streaming = static_cast<bool>(onText);
     ServerSentEventLines lines;
     std::string collected;
+    std::string refusal;      // the model's explanation when it refuses, in pieces
+    std::string finishReason; // the last one given
     std::optional<std::string> streamError;
     HttpPoster::ChunkReader reader;
     if (streaming)
@@ -133,9 +142,12 @@ ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
                                  return;
                              }
                              const auto* choice = firstChoice(*event);
+                             if (const auto reason = textOf(choice, "finish_reason");
+                                 !reason.empty())
+                                 finishReason = reason;
                              const auto* delta = choice ? choice->find("delta") : nullptr;
-                             const auto* content = delta ? delta->find("content") : nullptr;
-                             const auto text = content ? content->asString("") : std::string();
+                             refusal += textOf(delta, "refusal");
+                             const auto text = textOf(delta, "content");
                              if (text.empty())
                                  return; // role-only and finishing chunks
                              collected += text;
@@ -144,14 +156,22 @@ ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
         };
     }
 
-    const auto body =
-        requestBody(model, systemText, userText, outputLimit, supportsReasoningEffort(), streaming);
+    const auto body = requestBody(model, systemText, userText, outputLimitField(), outputLimit,
+                                  supportsReasoningEffort(), streaming);
     const auto posted = HttpPoster::post(baseUrl() + "/chat/completions", fromUtf8(body), headers,
                                          timeoutMs, cancel, reader);
     if (!posted.ok)
     {
         response.errorKind = posted.errorKind;
         response.error = posted.error;
+        if (posted.status == 403 && forbiddenMeansRefusedInput())
+        {
+            // A moderation block: the key is fine, the service refused what was asked.
+            const auto message = JsonValue::extractApiErrorMessage(posted.body.toStdString());
+            response.errorKind = badResponse;
+            response.error = message.empty() ? name + " refused the input (HTTP 403)."
+                                             : name + " refused the input: " + fromUtf8(message);
+        }
         return response;
     }
 
@@ -189,10 +209,17 @@ ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
             return response;
         }
         const auto* message = choice->find("message");
-        const auto* content = message ? message->find("content") : nullptr;
-        reply = content ? content->asString("") : std::string(); // null content reads as ""
+        reply = textOf(message, "content"); // null content reads as ""
+        refusal = textOf(message, "refusal");
+        finishReason = textOf(choice, "finish_reason");
     }
 
+    if (!refusal.empty())
+    {
+        response.errorKind = badResponse;
+        response.error = name + " refused the request: " + fromUtf8(refusal);
+        return response;
+    }
     if (reply.empty())
     {
         response.errorKind = badResponse;
@@ -201,7 +228,18 @@ ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
     }
     response.ok = true;
     response.text = fromUtf8(reply);
+    response.cutOff = finishReason == "length";
     return response;
+}
+
+std::string OpenAiCompatibleProvider::outputLimitField() const
+{
+    return "max_tokens";
+}
+
+bool OpenAiCompatibleProvider::forbiddenMeansRefusedInput() const
+{
+    return false;
 }
 
 // --- OpenAI -------------------------------------------------------------------------------
@@ -241,6 +279,11 @@ juce::String OpenAiProvider::baseUrl() const
 bool OpenAiProvider::supportsReasoningEffort() const
 {
     return true;
+}
+
+std::string OpenAiProvider::outputLimitField() const
+{
+    return "max_completion_tokens";
 }
 
 // --- Ollama Cloud -------------------------------------------------------------------------
@@ -320,6 +363,11 @@ juce::String OpenRouterProvider::baseUrl() const
 bool OpenRouterProvider::supportsReasoningEffort() const
 {
     return false;
+}
+
+bool OpenRouterProvider::forbiddenMeansRefusedInput() const
+{
+    return true;
 }
 
 // --- local Ollama -------------------------------------------------------------------------

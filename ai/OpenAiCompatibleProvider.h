@@ -29,6 +29,12 @@ public:
                           const TextReader& onText) const;
 
 protected:
+    // The request member that caps the answer's length: "max_tokens", which Ollama and
+    // OpenRouter read; OpenAI's reasoning models require "max_completion_tokens" instead.
+    virtual std::string outputLimitField() const;
+    // HTTP 403 from the service means the input was refused (moderation), not a bad key.
+    virtual bool forbiddenMeansRefusedInput() const;
+
     // The model to ask: the given one, or the default when it is empty. A provider whose default
     // takes a request to find overrides this to let the cancel flag stop that request.
     virtual juce::String modelOrDefault(const juce::String& model, std::atomic<bool>& cancel) const;
@@ -46,6 +52,9 @@ public:
     juce::String defaultModel() const override;
     juce::String baseUrl() const override;
     bool supportsReasoningEffort() const override;
+
+protected:
+    std::string outputLimitField() const override;
 
 private:
     juce::String apiRoot_;
@@ -80,6 +89,9 @@ public:
     juce::String defaultModel() const override;
     juce::String baseUrl() const override;
     bool supportsReasoningEffort() const override;
+
+protected:
+    bool forbiddenMeansRefusedInput() const override;
 
 private:
     juce::String apiRoot_;

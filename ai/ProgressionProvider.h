@@ -46,6 +46,8 @@ struct ProviderResponse
     juce::String error; // the user-facing message when not ok
     int errorKind = static_cast<int>(ProviderErrorKind::None);
     juce::String model; // the model the request went to, also on failure
+    // With ok: the service stopped at its output limit, so text is the answer as far as it came.
+    bool cutOff = false;
 };
 
 // Turns one request into a model's reply text. Providers hold no state: the worker makes one per

@@ -3,7 +3,8 @@
 namespace lumvey
 {
 
-void ServerSentEventLines::append(const char* bytes, int count, const PayloadReader& onPayload)
+void ServerSentEventLines::append(const char* bytes, int count, const PayloadReader& onPayload,
+                                  const LineReader& onOtherLine)
 {
     // What is pending holds no line feed, so only the new bytes are searched: a long line that
     // arrives in many pieces is scanned once, not once per piece.
@@ -20,7 +21,11 @@ void ServerSentEventLines::append(const char* bytes, int count, const PayloadRea
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.size() < 5 || line.substr(0, 5) != "data:")
+        {
+            if (onOtherLine)
+                onOtherLine(line);
             continue;
+        }
         auto payload = line.substr(5);
         if (!payload.empty() && payload.front() == ' ')
             payload.remove_prefix(1);

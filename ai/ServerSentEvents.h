@@ -13,8 +13,13 @@ class ServerSentEventLines
 {
 public:
     using PayloadReader = std::function<void(std::string_view payload)>;
+    using LineReader = std::function<void(std::string_view line)>;
 
-    void append(const char* bytes, int count, const PayloadReader& onPayload);
+    // onOtherLine, when set, receives every complete line that is not a "data:" line.
+    void append(const char* bytes, int count, const PayloadReader& onPayload,
+                const LineReader& onOtherLine = {});
+    // The bytes after the last line feed: a last line the stream did not end.
+    std::string_view unfinishedLine() const { return pending_; }
 
 private:
     std::string pending_; // bytes after the last line feed seen so far

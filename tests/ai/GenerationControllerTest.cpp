@@ -592,6 +592,57 @@ TEST_F(GenerationControllerTest, RejectedAndFailedRepliesAreNeverCached)
     EXPECT_EQ(s->fetches.load(), 5);
 }
 
+// An answer the service cut off at its length limit is read from its complete chords, as a
+// streamed partial answer is, with a note that says so; it is never cached.
+TEST_F(GenerationControllerTest, CutOffAnswersKeepTheirCompleteChordsWithANote)
+{
+    auto s = script("scripted");
+    settings->cacheEnabled = true;
+    start();
+    struct Case
+    {
+        std::string text;
+        bool accepted;
+        std::string note;
+    };
+    const std::vector<Case> cases{
+        {R"({"key":"C","chords":[{"symbol":"C","beats":4},{"symbol":"F","beats":4},{"sym)", true,
+         "The answer was cut off at the length limit; kept its complete chords"},
+        {R"({"key":"C","chords":[{"symbol":"C","bea)", false,
+         "The answer was cut off before its first chord was complete. Kept the built-in take "
+         "instead."},
+    };
+    for (const auto& c : cases)
+    {
+        auto reply = okReply(c.text);
+        reply.cutOff = true;
+        s->reply = reply;
+        outcomes.clear();
+        auto job = generateJob("scripted");
+        job.spec.bars = 8; // a cut-off answer is not fitted to the requested length
+        ASSERT_TRUE(runJob(job));
+        ASSERT_FALSE(outcomes.empty());
+        const auto& take = outcomes.back();
+        EXPECT_EQ(take.note.toStdString(), c.note);
+        EXPECT_TRUE(take.warning);
+        if (c.accepted)
+        {
+            EXPECT_TRUE(take.partial);
+            EXPECT_FALSE(take.preview);
+            EXPECT_EQ(take.sequence.steps.size(), 2u);
+            EXPECT_EQ(statuses.back().state, Controller::Succeeded);
+        }
+        else
+        {
+            EXPECT_EQ(take.label, "Built-in");
+            EXPECT_EQ(statuses.back().state, Controller::Failed);
+        }
+    }
+    const auto before = s->fetches.load();
+    ASSERT_TRUE(runJob(generateJob("scripted")));
+    EXPECT_EQ(s->fetches.load(), before + 1);
+}
+
 TEST_F(GenerationControllerTest, CacheKeyChangesWithProviderModelAndPromptsOnly)
 {
     const auto base = generateJob("gemini");

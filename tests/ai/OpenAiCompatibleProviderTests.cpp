@@ -176,13 +176,13 @@ TEST(OpenAiCompatibleProvider, SendsTheChatRequest)
         R"({"model":"openrouter/free","messages":[)"
         R"({"role":"system","content":"Be \"brief\".\n\nYou output a single JSON object and nothing else. No prose, no markdown fence."},)"
         R"({"role":"user","content":"Write 4 chords\tnow"}],)"
-        R"("response_format":{"type":"json_object"},"max_completion_tokens":8192})");
+        R"("response_format":{"type":"json_object"},"max_tokens":8192})");
     EXPECT_EQ(
         requests[2].body,
         R"({"model":"openrouter/free","messages":[)"
         R"({"role":"system","content":"You output a single JSON object and nothing else. No prose, no markdown fence."},)"
         R"({"role":"user","content":"Reply with the JSON object {\"ok\":true} and nothing else."}],)"
-        R"("response_format":{"type":"json_object"},"max_completion_tokens":1024})");
+        R"("response_format":{"type":"json_object"},"max_tokens":1024})");
 
     std::vector<std::string> headers;
     for (const auto& [name, value] : requests[1].headers)
