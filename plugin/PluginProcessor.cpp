@@ -109,23 +109,6 @@ double LumveyProcessor::getTailLengthSeconds() const
     return isMidiOnlyBuild() ? 0.0 : 1.2;
 }
 
-void LumveyProcessor::prepareToPlay(double, int) {}
-
-void LumveyProcessor::releaseResources() {}
-
-void LumveyProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    // Silence until the audio callback plays the progression.
-    buffer.clear();
-    midi.clear();
-}
-
-bool LumveyProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
-{
-    const auto output = layouts.getMainOutputChannelSet();
-    return output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono();
-}
-
 juce::AudioProcessorEditor* LumveyProcessor::createEditor()
 {
     if (editorFactory == nullptr)

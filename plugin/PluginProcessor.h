@@ -105,6 +105,18 @@ public:
     void auditionStep(int index);
     void auditionNotes(std::vector<int> notes);
 
+    // --- Transport (message thread; ProcessorAudio.cpp) ----------------------------------------
+
+    // Play pauses a running internal transport in place and resumes a paused or stopped one.
+    void togglePlayback();
+    // Stops the internal transport and rewinds it to the loop start.
+    void stopPlayback();
+    // Plays a short phrase (times in beats from its start) while the transport is stopped,
+    // pausing the internal transport when it runs; at the host's tempo while following the host.
+    void playPreview(const std::vector<NoteEvent>& events);
+    // Silences auditions and previews at the next stopped block.
+    void stopPreview();
+
     // Voices the progression again with the current voicing parameters.
     void revoiceCurrentSequence();
     // Runs a re-voicing that a voicing parameter change has scheduled, without waiting for the
@@ -148,10 +160,15 @@ private:
     void setStatus(const juce::String& text);
     // Pushes an earlier progression, dropping the oldest beyond the limit; clears the redo side.
     void pushUndo(Sequence earlier);
+    // The audio callback's parts (ProcessorAudio.cpp).
+    TransportState transportForBlock();
+    void renderPreviewInstrument(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& hostMidi,
+                                 int numSamples);
 
     std::shared_ptr<const Sequence> currentSnapshot; // guarded by snapshotLock
     juce::CriticalSection snapshotLock;
     juce::MidiBuffer midiScratch;    // generated MIDI of one block
+    juce::MidiBuffer combinedMidi;   // full build: host MIDI plus midiScratch, for the instrument
     std::vector<Sequence> undoStack; // oldest first
     std::vector<Sequence> redoStack; // most recently undone last
     VoicingOptions cachedVoicing;    // the voicing last applied
