@@ -123,7 +123,9 @@ TEST_F(PromptBarTest, ChordCountsStatedInThePromptShowInTheChooser)
         SCOPED_TRACE(c.prompt);
         type(c.prompt);
         if (c.selectedId > 0)
+        {
             EXPECT_EQ(bar.chordsBox.getSelectedId(), c.selectedId);
+        }
         EXPECT_EQ(bar.chordsBox.getText(), c.text);
         EXPECT_FALSE(bar.chordsBox.isEnabled());
         EXPECT_EQ(bar.chordsBox.getTooltip(),
