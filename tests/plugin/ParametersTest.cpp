@@ -1,4 +1,5 @@
 #include "plugin/Parameters.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -8,31 +9,6 @@ namespace lumvey
 {
 namespace
 {
-
-// The smallest processor that can hold a parameter tree built from the layout.
-struct TreeHolder : juce::AudioProcessor
-{
-    TreeHolder() : tree(*this, nullptr, "Lumvey", createParameterLayout()) {}
-
-    const juce::String getName() const override { return "holder"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
 
 struct Expected
 {
@@ -81,7 +57,7 @@ const Expected expectedParameters[] = {
 
 TEST(Parameters, HostListsTheThirtyParametersInOrderWithTheirRangesDefaultsAndTexts)
 {
-    TreeHolder holder;
+    test::TestProcessor holder{createParameterLayout()};
     const auto& parameters = holder.getParameters();
     ASSERT_EQ(parameters.size(), 30);
     ASSERT_EQ(std::size(expectedParameters), 30u);
@@ -106,17 +82,19 @@ TEST(Parameters, HostListsTheThirtyParametersInOrderWithTheirRangesDefaultsAndTe
         EXPECT_FLOAT_EQ(range.skew, 1.0f);
         EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getDefaultValue()),
                         expected.defaultValue);
-        EXPECT_FLOAT_EQ(*holder.tree.getRawParameterValue(expected.id), expected.defaultValue);
+        EXPECT_FLOAT_EQ(*holder.parameters.getRawParameterValue(expected.id),
+                        expected.defaultValue);
         EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
     }
 }
 
 TEST(Parameters, ChoiceTextsFollowTheEnumerations)
 {
-    TreeHolder holder;
+    test::TestProcessor holder{createParameterLayout()};
     auto choicesOf = [&](const char* id)
     {
-        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(holder.tree.getParameter(id));
+        auto* choice =
+            dynamic_cast<juce::AudioParameterChoice*>(holder.parameters.getParameter(id));
         return choice == nullptr ? juce::String("not a choice")
                                  : choice->choices.joinIntoString("|");
     };
@@ -130,7 +108,7 @@ TEST(Parameters, ChoiceTextsFollowTheEnumerations)
 
 TEST(Parameters, FloatStepsAndTheChordsValueText)
 {
-    TreeHolder holder;
+    test::TestProcessor holder{createParameterLayout()};
     struct Case
     {
         const char* id;
@@ -140,11 +118,11 @@ TEST(Parameters, FloatStepsAndTheChordsValueText)
                           Case{"arpGate", 0.01f}, Case{"strum", 0.01f}})
     {
         SCOPED_TRACE(c.id);
-        EXPECT_FLOAT_EQ(holder.tree.getParameter(c.id)->getNormalisableRange().interval,
+        EXPECT_FLOAT_EQ(holder.parameters.getParameter(c.id)->getNormalisableRange().interval,
                         c.interval);
     }
 
-    auto* chords = holder.tree.getParameter("chords");
+    auto* chords = holder.parameters.getParameter("chords");
     EXPECT_EQ(chords->getText(chords->convertTo0to1(0.0f), 100), "Auto");
     EXPECT_EQ(chords->getText(chords->convertTo0to1(7.0f), 2), "7");
     EXPECT_EQ(chords->getText(chords->convertTo0to1(16.0f), 1), "16");

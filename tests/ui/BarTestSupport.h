@@ -4,7 +4,7 @@
 // holding the real parameters, a record of the gestures and value changes that reach it, and
 // layout checks shared by the strips.
 
-#include "TestProcessor.h"
+#include "support/TestProcessor.h"
 #include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,5 +1,5 @@
 #include "ComponentHarness.h"
-#include "TestProcessor.h"
+#include "support/TestProcessor.h"
 
 #include "plugin/Parameters.h"
 #include "ui/LabelledKnob.h"

@@ -1,7 +1,7 @@
 #include "ui/PromptBar.h"
 
 #include "ComponentHarness.h"
-#include "TestProcessor.h"
+#include "support/TestProcessor.h"
 #include "core/Presets.h"
 #include "plugin/Parameters.h"
 
