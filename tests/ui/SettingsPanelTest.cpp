@@ -197,7 +197,7 @@ TEST(SettingsPanel, ConnectionTestSucceedsAndFails)
     EXPECT_EQ(page.panel->testButton.getButtonText(), "Test connection");
 
     page.panel->testButton.onClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    // Shown at once, before the worker can answer (a loopback answer arrives within milliseconds).
     EXPECT_EQ(page.panel->statusLine.getText(), juce::String::fromUTF8("Testing\xe2\x80\xa6"));
     ASSERT_TRUE(page.waitForTestResult());
     EXPECT_EQ(page.panel->statusLine.getText(), "Connected. Ollama (local) answered as llama3.2.");
