@@ -1,13 +1,14 @@
 #include "ai/HttpTransfer.h"
 
+#include "core/AsciiText.h"
+
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace lumvey
 {
@@ -51,13 +52,6 @@ bool cancelRequested(const HttpTransferRequest& request)
     return request.cancel != nullptr && request.cancel->load();
 }
 
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 struct Origin
 {
     std::string scheme;
@@ -87,7 +81,7 @@ std::optional<Origin> originOf(const std::string& url)
         char* text = nullptr;
         if (curl_url_get(handle.get(), which, &text, flags) != CURLUE_OK || text == nullptr)
             return std::nullopt;
-        std::string copy = lowerCase(text);
+        std::string copy = lowerAscii(text);
         curl_free(text);
         return copy;
     };
@@ -147,7 +141,7 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user)
     {
         hop.sawLocation = false; // a new response head begins
     }
-    else if (line.size() > 9 && lowerCase(std::string(line.substr(0, 9))) == "location:")
+    else if (line.size() > 9 && lowerAscii(line.substr(0, 9)) == "location:")
     {
         hop.sawLocation = true;
     }

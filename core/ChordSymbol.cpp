@@ -1,5 +1,6 @@
 #include "core/ChordSymbol.h"
 
+#include "core/AsciiText.h"
 #include "core/Key.h"
 
 #include <algorithm>
@@ -130,15 +131,6 @@ const std::vector<Replacement>& replacements()
         {" ", ""},          {"6/9", "69"},      {"(add9)", "add9"}, {"(add2)", "add2"},
     };
     return table;
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (auto& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix)

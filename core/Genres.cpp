@@ -1,5 +1,7 @@
 #include "core/Genres.h"
 
+#include "core/AsciiText.h"
+
 #include <array>
 #include <initializer_list>
 #include <map>
@@ -278,11 +280,6 @@ const std::array<GenreSpec, 11>& allSpecs()
     return specs;
 }
 
-char toLowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 using WordTable = std::map<std::string_view, Genre>;
 
 const WordTable& nameWords()
@@ -370,9 +367,7 @@ std::string_view genreName(Genre genre)
 
 std::optional<std::pair<Genre, bool>> genreFromKeyword(std::string_view word)
 {
-    std::string lower(word);
-    for (char& c : lower)
-        c = toLowerAscii(c);
+    const std::string lower = lowerAscii(word);
 
     const auto& names = nameWords();
     if (const auto found = names.find(lower); found != names.end())

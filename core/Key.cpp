@@ -1,6 +1,6 @@
 #include "core/Key.h"
 
-#include <algorithm>
+#include "core/AsciiText.h"
 
 namespace lumvey
 {
@@ -60,12 +60,6 @@ constexpr std::array<std::string_view, 12> sharpNames{"C",  "C#", "D",  "D#", "E
                                                       "F#", "G",  "G#", "A",  "A#", "B"};
 // Indexed by letter A..G.
 constexpr std::array<int, 7> letterPitchClasses{9, 11, 0, 2, 4, 5, 7};
-
-char toLowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 std::string_view modeName(Mode mode)
@@ -113,8 +107,7 @@ std::optional<Mode> modeFromName(std::string_view name)
         {"whole tone scale", Mode::WholeTone},
     };
 
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), toLowerAscii);
+    const std::string lower = lowerAscii(name);
     for (const auto& alias : aliases)
         if (alias.text == lower)
             return alias.mode;
@@ -205,7 +198,7 @@ std::optional<int> pitchClassFromName(std::string_view name)
     if (name.empty())
         return std::nullopt;
 
-    const char letter = toLowerAscii(name.front());
+    const char letter = lowerAscii(name.front());
     if (letter < 'a' || letter > 'g')
         return std::nullopt;
 

@@ -1,5 +1,6 @@
 #include "core/PromptReading.h"
 
+#include "core/AsciiText.h"
 #include "core/Genres.h"
 #include "core/Rng.h"
 
@@ -147,7 +148,7 @@ std::vector<std::string> tokenize(std::string_view text)
     {
         if (isTokenByte(c))
         {
-            current += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            current += lowerAscii(c);
         }
         else if (!current.empty())
         {
@@ -280,7 +281,7 @@ void readCount(GenerationSpec& spec, const std::string& t, const std::string* pr
         return;
     if (t == "chord" || t == "chords")
     {
-        spec.chordCount = std::clamp(*value, 1, 32);
+        spec.chordCount = std::clamp(*value, 1, chordLimit);
         spec.chordCountStated = true;
     }
     else if (t == "bar" || t == "bars")
@@ -290,7 +291,7 @@ void readCount(GenerationSpec& spec, const std::string& t, const std::string* pr
     }
     else if (t == "bpm")
     {
-        spec.bpm = std::clamp(*value, 40, 220);
+        spec.bpm = std::clamp(*value, lowestTempo, highestTempo);
         spec.bpmStated = true;
     }
 }
@@ -390,12 +391,12 @@ GenerationSpec parsePrompt(std::string_view text)
         Rng rng(spec.seed ^ 0x5eed1234ULL);
         const int tempo =
             genre.bpmMax > genre.bpmMin ? rng.uniformInt(genre.bpmMin, genre.bpmMax) : genre.bpmMin;
-        spec.bpm = std::clamp(tempo + state.tempoAdjustment, 40, 220);
+        spec.bpm = std::clamp(tempo + state.tempoAdjustment, lowestTempo, highestTempo);
     }
 
     // The count follows a stated length, but never beyond what a request may ask for.
     if (!spec.chordCountStated)
-        spec.chordCount = spec.barsStated              ? std::clamp(spec.bars, 1, 32)
+        spec.chordCount = spec.barsStated              ? std::clamp(spec.bars, 1, chordLimit)
                           : spec.genre == Genre::Blues ? 8
                                                        : 4;
 
