@@ -683,10 +683,9 @@ Sequence explorePhrase(const Sequence& sequence, int index, bool inContext)
     if (inContext && neighbours.next >= 0)
         indices.push_back(neighbours.next);
 
-    const auto& ts = sequence.timeSignature;
-    const int bar =
-        std::max(ticksPerBeat,
-                 static_cast<int>(std::lround(ts.numerator * 4.0 / ts.denominator * ticksPerBeat)));
+    const int bar = std::max(
+        ticksPerBeat,
+        static_cast<int>(std::lround(sequence.timeSignature.beatsPerBar() * ticksPerBeat)));
 
     int position = 0;
     for (const int i : indices)

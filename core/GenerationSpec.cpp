@@ -23,7 +23,7 @@ void GenerationSpec::applyConditions(int hostBars, int hostBpm, TimeSignature ho
     barsStated = true;
 
     if (!bpmStated)
-        bpm = std::clamp(hostBpm, 40, 220);
+        bpm = std::clamp(hostBpm, lowestTempo, highestTempo);
     bpmStated = true;
 
     // A metre the system cannot play would only lead to divisions by zero further on, so the
@@ -42,7 +42,7 @@ void GenerationSpec::applyConditions(int hostBars, int hostBpm, TimeSignature ho
 
     if (chords > 0)
     {
-        chordCount = chords < minimumChords ? minimumChords : std::min(chords, 32);
+        chordCount = chords < minimumChords ? minimumChords : std::min(chords, chordLimit);
         chordCountStated = true;
         return;
     }
@@ -50,7 +50,7 @@ void GenerationSpec::applyConditions(int hostBars, int hostBpm, TimeSignature ho
     const double barsPerChord = std::max(genreSpec(genre).barsPerChord, 0.25);
     const int automatic =
         static_cast<int>(std::round(std::clamp(density, 0.25, 4.0) * bars / barsPerChord));
-    chordCount = automatic < minimumChords ? minimumChords : std::min(automatic, 32);
+    chordCount = automatic < minimumChords ? minimumChords : std::min(automatic, chordLimit);
 }
 
 void GenerationSpec::applyScale(const Key& lockedKey)

@@ -13,6 +13,9 @@
 namespace lumvey
 {
 
+// The most chords one progression holds, however it was asked for or answered.
+constexpr int chordLimit = 32;
+
 // One request for a progression: what the prompt asked for, completed with the host's
 // conditions. Each main value carries a flag telling whether the user fixed it (binding) or
 // the system chose it (a suggestion).

@@ -270,21 +270,13 @@ void augmentForWholeTone(std::vector<Chord>& chords, const Key& key)
     }
 }
 
-double barLengthInBeats(const TimeSignature& timeSignature)
-{
-    const double beats = timeSignature.beatsPerBar();
-    // A metre that is not a positive fraction never comes from the interface; count it as 4/4
-    // rather than dividing by zero.
-    return std::isfinite(beats) && beats > 0.0 ? beats : 4.0;
-}
-
 } // namespace
 
 std::vector<Chord> generateChords(const GenerationSpec& request)
 {
     const GenreSpec& genre = genreSpec(request.genre);
     const Chances chances = chancesFor(request, genre);
-    const int count = std::clamp(request.chordCount, 1, 32);
+    const int count = std::clamp(request.chordCount, 1, chordLimit);
     const TemplateList choosable =
         choosableTemplates(genre, modeIsMinorish(request.key.mode), count);
 
@@ -333,7 +325,7 @@ Sequence buildSequence(const GenerationSpec& request, const std::vector<Chord>& 
     // One bar per chord without a bar count; a count below one still lays out one bar, so the
     // shaping always has time to share and every chord gets a length.
     const int bars = std::max(request.bars > 0 ? request.bars : request.chordCount, 1);
-    const double beatsPerBar = barLengthInBeats(request.timeSignature);
+    const double beatsPerBar = request.timeSignature.barLengthInBeats();
     const auto total = static_cast<int>(bars * beatsPerBar * ticksPerBeat + 0.5);
     const auto grid = static_cast<int>(beatsPerBar * ticksPerBeat + 0.5);
     const GenreSpec& genre = genreSpec(request.genre);

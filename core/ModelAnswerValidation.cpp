@@ -22,9 +22,6 @@ namespace lumvey
 namespace
 {
 
-constexpr int chordLimit = 32;
-constexpr int lowestTempo = 40;
-constexpr int highestTempo = 220;
 constexpr double shortestChordBeats = 0.25;
 constexpr double latestStartBeats = 256.0;
 constexpr std::array<int, 7> fallbackDegrees = {0, 4, 5, 3, 1, 2, 6};

@@ -82,6 +82,17 @@ std::string supportedQualityList()
     return list;
 }
 
+std::string supportedModeList()
+{
+    // The two everyday modes lead; the others follow in the key's own order.
+    std::string list =
+        std::string(modeName(Mode::Major)) + "|" + std::string(modeName(Mode::Minor));
+    for (const Mode mode : allModes())
+        if (mode != Mode::Major && mode != Mode::Minor)
+            list += "|" + std::string(modeName(mode));
+    return list;
+}
+
 std::string buildModelInstruction(const GenerationSpec& spec, const Sequence* current)
 {
     const int effectiveBars = spec.bars > 0 ? spec.bars : spec.chordCount;
@@ -98,10 +109,8 @@ std::string buildModelInstruction(const GenerationSpec& spec, const Sequence* cu
     text += "Answer with a single JSON object and nothing else: no prose, no markdown fence.\n\n";
     text += "Schema:\n{\n";
     text += "  \"key\": \"<note name, e.g. F#>\",\n";
-    text += "  \"mode\": \"<major|minor|dorian|phrygian|lydian|mixolydian|locrian|harmonic "
-            "minor|melodic minor|phrygian dominant|major pentatonic|minor pentatonic|blues|whole "
-            "tone>\",\n";
-    text += "  \"bpm\": <integer 40-220>,\n";
+    text += "  \"mode\": \"<" + supportedModeList() + ">\",\n";
+    text += "  \"bpm\": <integer " + number(lowestTempo) + "-" + number(highestTempo) + ">,\n";
     text += "  \"timeSignature\": \"<e.g. 4/4>\",\n";
     text +=
         "  \"analysis\": \"<one or two sentences: the harmonic devices this style and mood call "
@@ -134,8 +143,8 @@ std::string buildModelInstruction(const GenerationSpec& spec, const Sequence* cu
     else
         text += "- Choose the number of chords yourself from the style, mood and tempo. A chord "
                 "may last anywhere from half a beat to the whole " +
-                bars + " bars (" + longestChord +
-                " beats at most per chord). Between 1 and 32 entries.\n";
+                bars + " bars (" + longestChord + " beats at most per chord). Between 1 and " +
+                number(chordLimit) + " entries.\n";
     text += "- Compose an intentional harmonic rhythm: vary chord lengths and change points to "
             "reflect the requested style, mood, groove, and high-level traits of any artist "
             "reference. Do not default every chord to one bar. Contrast long and short chords "

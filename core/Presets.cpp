@@ -258,14 +258,6 @@ std::vector<ProgressionPreset> buildPresets()
     return list;
 }
 
-// Beats per bar of a metre; a metre that is not a positive finite fraction (never produced by the
-// interface, but possible in a hand-built request) counts as 4/4 rather than dividing by zero.
-double barLengthInBeats(const TimeSignature& timeSignature)
-{
-    const double beats = timeSignature.beatsPerBar();
-    return std::isfinite(beats) && beats > 0.0 ? beats : 4.0;
-}
-
 // One pattern chord as it is laid down: the chord in the key and its length in beats.
 struct LaidChord
 {
@@ -354,7 +346,7 @@ Sequence generatePresetProgression(const ProgressionPreset& preset, const Genera
 {
     // A preset always sounds in its own mode; only the tonic comes from the request.
     const Key key{normalisePitchClass(request.key.tonic), preset.mode};
-    const double beatsPerBar = barLengthInBeats(request.timeSignature);
+    const double beatsPerBar = request.timeSignature.barLengthInBeats();
     const std::vector<LaidChord> pattern = realisePattern(preset, key, beatsPerBar);
     const int n = static_cast<int>(pattern.size());
 

@@ -109,7 +109,7 @@ void capCells(std::vector<int>& cells, int cap)
 
 int barTicks(const TimeSignature& signature)
 {
-    const double ticks = signature.numerator * 4.0 / signature.denominator * ticksPerBeat + 0.5;
+    const double ticks = signature.beatsPerBar() * ticksPerBeat + 0.5;
     // A broken signature must not turn into undefined behaviour; the grid falls back to 24.
     if (!(ticks >= 0.0 && ticks < 1e9))
         return 0;

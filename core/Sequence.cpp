@@ -1,6 +1,7 @@
 #include "core/Sequence.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace lumvey
@@ -43,6 +44,12 @@ Span spanOf(const std::vector<Step>& steps, size_t index)
 }
 
 } // namespace
+
+double TimeSignature::barLengthInBeats() const
+{
+    const double beats = beatsPerBar();
+    return std::isfinite(beats) && beats > 0.0 ? beats : 4.0;
+}
 
 std::string TimeSignature::toString() const
 {

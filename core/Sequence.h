@@ -15,6 +15,10 @@ namespace lumvey
 
 constexpr int ticksPerBeat = 96;
 
+// The tempo range, in beats per minute, of every progression and request.
+constexpr int lowestTempo = 40;
+constexpr int highestTempo = 220;
+
 // A length or position on the timeline, in ticks of 1/96 of a quarter-note beat.
 struct Beats
 {
@@ -30,7 +34,12 @@ struct TimeSignature
     int numerator = 4;
     int denominator = 4;
 
+    // Quarter-note beats per bar, as written: not finite or not positive for a broken metre.
     double beatsPerBar() const { return numerator * 4.0 / denominator; }
+    // The same for a metre that is a positive finite fraction; any other (never produced by the
+    // interface, but possible in a hand-built request) counts as 4/4 rather than dividing by
+    // zero further on.
+    double barLengthInBeats() const;
     std::string toString() const;
 
     friend bool operator==(const TimeSignature&, const TimeSignature&) = default;

@@ -2,6 +2,7 @@
 
 #include "core/ChordVoicing.h"
 #include "core/NoteRendering.h"
+#include "core/Sequence.h"
 
 #include <memory>
 #include <string_view>
@@ -100,7 +101,7 @@ std::vector<ParameterSpec> makeParameterSpecs()
         boolParameter(ids::followHost, "Follow Host", true),
         boolParameter(ids::loopEnabled, "Loop", true),
         boolParameter(ids::metronome, "Metronome (legacy)", false),
-        intParameter(ids::bpm, "Tempo", 40, 220, 110),
+        intParameter(ids::bpm, "Tempo", lowestTempo, highestTempo, 110),
         intParameter(ids::timeSigNumerator, "Time Sig Numerator", 1, 16, 4),
         choiceParameter(ids::timeSigDenominator, "Time Sig Denominator", {"2", "4", "8", "16"}, 1),
         intParameter(ids::bars, "Bars", 1, 64, 4),

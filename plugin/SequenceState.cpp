@@ -187,7 +187,7 @@ Sequence fromValueTree(const juce::ValueTree& tree)
     sequence.key.tonic = normalisePitchClass(readInt(tree, ids::keyTonic, 0));
     sequence.key.mode = static_cast<Mode>(std::clamp(readInt(tree, ids::keyMode, 0), 0, 13));
     sequence.genre = static_cast<Genre>(std::clamp(readInt(tree, ids::genre, 0), 0, 10));
-    sequence.bpm = std::clamp(readInt(tree, ids::bpm, 110), 40, 220);
+    sequence.bpm = std::clamp(readInt(tree, ids::bpm, 110), lowestTempo, highestTempo);
     sequence.timeSignature.numerator = std::clamp(readInt(tree, ids::timeSigNumerator, 4), 1, 16);
     sequence.timeSignature.denominator =
         std::clamp(readInt(tree, ids::timeSigDenominator, 4), 1, 16);
