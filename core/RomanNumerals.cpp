@@ -16,75 +16,6 @@ constexpr std::array<std::string_view, 7> upperNumerals{"I", "II", "III", "IV", 
 // Numerals are always measured against this scale, whatever the key's mode.
 constexpr std::array<int, 7> majorScale{0, 2, 4, 5, 7, 9, 11};
 
-std::string_view romanSuffix(ChordQuality quality)
-{
-    using Q = ChordQuality;
-    switch (quality)
-    {
-    case Q::Major:
-    case Q::Minor:
-        return "";
-    case Q::Diminished:
-        return "\u00B0";
-    case Q::Augmented:
-        return "+";
-    case Q::Sus2:
-        return "sus2";
-    case Q::Sus4:
-        return "sus4";
-    case Q::Sixth:
-    case Q::MinorSixth:
-        return "6";
-    case Q::MajorSeventh:
-    case Q::MinorMajorSeventh:
-        return "maj7";
-    case Q::MinorSeventh:
-    case Q::DominantSeventh:
-        return "7";
-    case Q::HalfDiminished:
-        return "\u00F87";
-    case Q::DiminishedSeventh:
-        return "\u00B07";
-    case Q::MinorEleventh:
-    case Q::Eleventh:
-        return "11";
-    case Q::SeventhSharpNine:
-        return "7#9";
-    case Q::Altered:
-        return "7alt";
-    case Q::AddNine:
-    case Q::MinorAddNine:
-        return "add9";
-    case Q::MajorNinth:
-        return "maj9";
-    case Q::MinorNinth:
-    case Q::DominantNinth:
-        return "9";
-    case Q::SeventhSus4:
-        return "7sus4";
-    case Q::SeventhFlatNine:
-        return "7b9";
-    case Q::SeventhSharpFive:
-        return "7+";
-    case Q::SixNine:
-        return "6/9";
-    case Q::MajorSeventhSharpEleven:
-        return "maj7#11";
-    case Q::MajorSeventhSharpFive:
-        return "maj7#5";
-    case Q::MajorThirteenth:
-        return "maj13";
-    case Q::MinorThirteenth:
-    case Q::Thirteenth:
-        return "13";
-    case Q::SeventhFlatThirteen:
-        return "7b13";
-    case Q::Power:
-        return "5";
-    }
-    return "";
-}
-
 int romanLetterValue(char c)
 {
     switch (c)
@@ -165,41 +96,6 @@ ChordQuality plainNumeralQuality(std::string_view s, bool minor)
 
 } // namespace
 
-ChordQuality withMinorThird(ChordQuality quality)
-{
-    using Q = ChordQuality;
-    switch (quality)
-    {
-    case Q::Major:
-    case Q::Augmented:
-        return Q::Minor;
-    case Q::Sixth:
-    case Q::SixNine:
-        return Q::MinorSixth;
-    case Q::MajorSeventh:
-    case Q::MajorSeventhSharpEleven:
-    case Q::MajorSeventhSharpFive:
-        return Q::MinorMajorSeventh;
-    case Q::DominantSeventh:
-    case Q::SeventhFlatNine:
-    case Q::SeventhSharpFive:
-    case Q::SeventhSharpNine:
-    case Q::SeventhFlatThirteen:
-    case Q::Altered:
-        return Q::MinorSeventh;
-    case Q::AddNine:
-        return Q::MinorAddNine;
-    case Q::MajorNinth:
-    case Q::DominantNinth:
-        return Q::MinorNinth;
-    case Q::MajorThirteenth:
-    case Q::Thirteenth:
-        return Q::MinorThirteenth;
-    default:
-        return quality;
-    }
-}
-
 Chord diatonicChord(const Key& key, int degree, bool seventh)
 {
     using Q = ChordQuality;
@@ -239,7 +135,7 @@ std::string romanNumeralFor(const Chord& chord, const Key& key)
 
     const std::string_view numeral =
         qualityHasMinorThird(chord.quality) ? lowerNumerals[degree] : upperNumerals[degree];
-    const std::string_view suffix = romanSuffix(chord.quality);
+    const std::string_view suffix = qualityRomanSuffix(chord.quality);
     std::string label;
     label.reserve(1 + numeral.size() + suffix.size());
     if (flat)

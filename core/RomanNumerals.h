@@ -25,8 +25,4 @@ std::optional<Chord> parseRomanNumeral(std::string_view text, const Key& key);
 // exact symbol but reads as a numeral ("bVII" is the flat seventh, "B7" a B seventh chord).
 std::optional<Chord> parseUserChord(std::string_view text, const Key& key);
 
-// The counterpart of a quality with a minor third (Major -> Minor, DominantSeventh ->
-// MinorSeventh...); qualities without one map to themselves.
-ChordQuality withMinorThird(ChordQuality quality);
-
 } // namespace lumvey

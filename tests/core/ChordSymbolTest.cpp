@@ -113,6 +113,18 @@ TEST(ChordSymbol, ApproximatesUnknownSuffixes)
         EXPECT_EQ(approximateQuality(suffix), quality) << suffix;
 }
 
+// Two qualities claiming one spelling would make the exact reading depend on table order.
+TEST(ChordSymbol, EverySuffixAndAliasReadsAsItsOwnQuality)
+{
+    for (const ChordQuality quality : allChordQualities())
+    {
+        EXPECT_EQ(qualityFromSymbolSuffix(qualitySymbolSuffix(quality)), quality)
+            << qualitySymbolSuffix(quality);
+        for (const std::string_view alias : qualitySuffixAliases(quality))
+            EXPECT_EQ(qualityFromSymbolSuffix(alias), quality) << alias;
+    }
+}
+
 TEST(ChordSymbol, NormaliseRewritesEveryOccurrence)
 {
     EXPECT_EQ(normaliseSymbolText("C 6/9"), "C69");
