@@ -3,7 +3,6 @@
 #include "core/RomanNumerals.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 namespace lumvey
@@ -14,6 +13,21 @@ namespace
 using PitchSet = std::uint16_t; // bit k: pitch class (or interval class) k present
 
 constexpr int fifthClass = 7;
+
+// The number of pitch classes in a twelve-bit set. A table rather than std::popcount: without a
+// population-count instruction in the target flags that becomes a library call, which took most
+// of the time of naming a chord.
+int countOf(PitchSet set)
+{
+    static constexpr auto counts = []
+    {
+        std::array<std::uint8_t, 1u << 12> table{};
+        for (unsigned i = 1; i < table.size(); ++i)
+            table[i] = static_cast<std::uint8_t>(table[i >> 1] + (i & 1u));
+        return table;
+    }();
+    return counts[set & 0xFFFu];
+}
 
 struct QualityShape
 {
@@ -32,7 +46,7 @@ const std::vector<QualityShape>& qualityShapes()
             PitchSet set = 0;
             for (const int interval : chordIntervals(quality))
                 set |= static_cast<PitchSet>(1u << normalisePitchClass(interval));
-            result.push_back({quality, set, std::popcount(set)});
+            result.push_back({quality, set, countOf(set)});
         }
         return result;
     }();
@@ -61,7 +75,7 @@ std::optional<Chord> identifyChord(const std::vector<int>& notes, const Key& key
         if (note < lowest)
             lowest = note;
     }
-    if (std::popcount(present) < 2)
+    if (countOf(present) < 2)
         return std::nullopt;
     const int bass = normalisePitchClass(lowest);
 
@@ -78,9 +92,8 @@ std::optional<Chord> identifyChord(const std::vector<int>& notes, const Key& key
         for (const auto& shape : qualityShapes())
         {
             const PitchSet missingSet = shape.intervalClasses & static_cast<PitchSet>(~relative);
-            const int missing = std::popcount(missingSet);
-            const int extra =
-                std::popcount(static_cast<PitchSet>(relative & ~shape.intervalClasses));
+            const int missing = countOf(missingSet);
+            const int extra = countOf(static_cast<PitchSet>(relative & ~shape.intervalClasses));
             if (missing + extra > 1)
                 continue;
             // Only the fifth may be left out, and only from a chord of three or more tones.
