@@ -17,8 +17,8 @@ namespace lumvey
 namespace
 {
 
-using testing::restStep;
-using testing::sequenceOf;
+using test::restStep;
+using test::sequenceOf;
 
 Chord chordOf(const char* symbol)
 {
@@ -27,7 +27,7 @@ Chord chordOf(const char* symbol)
 
 Step chordStep(const char* symbol, int ticks = 384)
 {
-    return testing::chordStep(chordOf(symbol), ticks);
+    return test::chordStep(chordOf(symbol), ticks);
 }
 
 std::vector<ExploreCandidate> familyOf(const std::vector<ExploreCandidate>& all,

@@ -14,7 +14,7 @@ using Notes = std::vector<int>;
 
 Chord chordOf(int root, ChordQuality quality, std::optional<int> slashBass = std::nullopt)
 {
-    Chord chord = testing::chord(root, quality);
+    Chord chord = test::chord(root, quality);
     chord.slashBass = slashBass;
     return chord;
 }

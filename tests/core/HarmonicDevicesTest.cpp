@@ -10,13 +10,13 @@ namespace lumvey
 namespace
 {
 
-using testing::chord;
-using testing::Draw;
-using testing::drawsTaken;
-using testing::fails;
-using testing::holds;
-using testing::lowBit;
-using testing::seedFor;
+using test::chord;
+using test::Draw;
+using test::drawsTaken;
+using test::fails;
+using test::holds;
+using test::lowBit;
+using test::seedFor;
 using Q = ChordQuality;
 using D = HarmonicDevice;
 

@@ -10,13 +10,13 @@ namespace lumvey
 namespace
 {
 
-using testing::chord;
-using testing::Draw;
-using testing::drawsTaken;
-using testing::fails;
-using testing::holds;
-using testing::lowBit;
-using testing::seedFor;
+using test::chord;
+using test::Draw;
+using test::drawsTaken;
+using test::fails;
+using test::holds;
+using test::lowBit;
+using test::seedFor;
 using Q = ChordQuality;
 
 constexpr int C = 0, Db = 1, D = 2, Eb = 3, E = 4, F = 5, Fs = 6, G = 7, Ab = 8, A = 9, Bb = 10,

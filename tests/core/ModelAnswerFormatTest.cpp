@@ -14,15 +14,15 @@ namespace lumvey
 namespace
 {
 
-using testing::restStep;
+using test::restStep;
 
 Step chordStep(int root, ChordQuality quality, int ticks, std::string roman = {},
                std::optional<int> bass = std::nullopt)
 {
-    Chord chord = testing::chord(root, quality);
+    Chord chord = test::chord(root, quality);
     chord.slashBass = bass;
     chord.roman = std::move(roman);
-    return testing::chordStep(std::move(chord), ticks);
+    return test::chordStep(std::move(chord), ticks);
 }
 
 TEST(SequenceToModelJson, WritesTheCanonicalAnswerWithRestsAndSixDecimals)

@@ -17,20 +17,20 @@ namespace
 constexpr double gap = 1.0 / 960.0;
 constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
 
-using testing::restStep;
+using test::restStep;
 
 // A chord step sounding exactly `notes`; its chord root comes from the first of them.
 Step chordStep(std::vector<int> notes, int ticks = 384, std::optional<int> start = std::nullopt)
 {
     Step step =
-        testing::chordStep(testing::chord(notes.empty() ? 0 : notes.front() % 12), ticks, start);
+        test::chordStep(test::chord(notes.empty() ? 0 : notes.front() % 12), ticks, start);
     step.notes.notes = std::move(notes);
     return step;
 }
 
 Sequence sequenceOf(std::vector<Step> steps, std::uint64_t seed = 7)
 {
-    Sequence sequence = testing::sequenceOf(std::move(steps));
+    Sequence sequence = test::sequenceOf(std::move(steps));
     sequence.seed = seed;
     return sequence;
 }

@@ -16,11 +16,11 @@ namespace lumvey
 namespace
 {
 
-using testing::chord;
-using testing::chordStep;
-using testing::holds;
-using testing::restStep;
-using testing::seedFor;
+using test::chord;
+using test::chordStep;
+using test::holds;
+using test::restStep;
+using test::seedFor;
 using Q = ChordQuality;
 constexpr int C = 0, Cs = 1, Db = 1, D = 2, E = 4, F = 5, G = 7, A = 9, B = 11;
 const VoicingOptions options;
@@ -37,7 +37,7 @@ Step withEditedNotes(Step step, std::vector<int> pitches)
 
 Sequence sequenceOf(std::vector<Step> steps, Key key = Key{C, Mode::Major})
 {
-    Sequence sequence = testing::sequenceOf(std::move(steps), key);
+    Sequence sequence = test::sequenceOf(std::move(steps), key);
     sequence.sourceLabel = "Preset";
     sequence.source = static_cast<int>(SequenceSource::BuiltIn);
     sequence.loopStart = 1;
@@ -193,7 +193,7 @@ TEST(ProgressionOperations, SeededOperationsRepeatForASeed)
     }
 }
 
-testing::Draw lowBits(int width, std::uint64_t value)
+test::Draw lowBits(int width, std::uint64_t value)
 {
     return [=](std::uint64_t raw)
     {
@@ -211,7 +211,7 @@ TEST(ProgressionOperations, VaryDrawsInAFixedOrder)
     {
         const char* name;
         std::vector<Step> steps;
-        std::vector<testing::Draw> draws;
+        std::vector<test::Draw> draws;
         int root;
         ChordQuality quality;
     };
@@ -223,22 +223,22 @@ TEST(ProgressionOperations, VaryDrawsInAFixedOrder)
          Q::Major},
         {"draw 3 is the secondary dominant of the next chord",
          {chordStep(chord(D, Q::Minor)), restStep(), chordStep(chord(G))},
-         {testing::fails(0.28), lowBits(3, 3)},
+         {test::fails(0.28), lowBits(3, 3)},
          D,
          Q::DominantSeventh},
         {"draw 4 on a dominant is its tritone substitute",
          {chordStep(chord(G)), chordStep(chord(C))},
-         {testing::fails(0.28), lowBits(3, 4)},
+         {test::fails(0.28), lowBits(3, 4)},
          Db,
          Q::DominantSeventh},
         {"draw 4 elsewhere is the relative",
          {chordStep(chord(D, Q::Minor)), chordStep(chord(G))},
-         {testing::fails(0.28), lowBits(3, 4)},
+         {test::fails(0.28), lowBits(3, 4)},
          F,
          Q::Major},
         {"draw 3 without a following chord is the relative",
          {chordStep(chord(D, Q::Minor)), restStep()},
-         {testing::fails(0.28), lowBits(3, 3)},
+         {test::fails(0.28), lowBits(3, 3)},
          F,
          Q::Major},
     };
@@ -260,20 +260,20 @@ TEST(ProgressionOperations, VaryDrawsStepAfterStepFromOneGenerator)
     {
         const char* name;
         std::vector<Step> steps;
-        std::vector<testing::Draw> draws;
+        std::vector<test::Draw> draws;
         std::vector<std::pair<int, ChordQuality>> chords; // root -1: a rest
     };
     const Case cases[] = {
         {"an unchanged candidate is tried again, a kept step, the closing tonic recoloured",
          {chordStep(chord(D, Q::Minor)), chordStep(chord(G)), chordStep(chord(C))},
-         {testing::fails(0.28), lowBits(3, 2), lowBits(3, 0), holds(0.28), testing::fails(0.7),
+         {test::fails(0.28), lowBits(3, 2), lowBits(3, 0), holds(0.28), test::fails(0.7),
           holds(0.7)},
          {{F, Q::Major}, {G, Q::Major}, {C, Q::MajorSeventh}}},
         {"rejected candidate numbers are drawn again, rests draw nothing",
          {chordStep(chord(A, Q::Minor)), restStep(), chordStep(chord(E, Q::Minor)),
           chordStep(chord(F))},
-         {testing::fails(0.28), lowBits(3, 6), lowBits(3, 0), testing::lowBit(1),
-          testing::fails(0.28), lowBits(3, 3), lowBits(2, 0), lowBits(2, 2)},
+         {test::fails(0.28), lowBits(3, 6), lowBits(3, 0), test::lowBit(1),
+          test::fails(0.28), lowBits(3, 3), lowBits(2, 0), lowBits(2, 2)},
          {{E, Q::Minor}, {-1, Q::Major}, {C, Q::DominantSeventh}, {F, Q::Minor}}},
     };
     for (const Case& c : cases)
@@ -444,7 +444,7 @@ TEST(ProgressionOperations, ShuffleSwapsByTheDrawnOffsets)
     {
         const char* name;
         std::vector<int> roots;
-        std::vector<testing::Draw> draws;
+        std::vector<test::Draw> draws;
         std::vector<int> expected;
     };
     const Case cases[] = {

@@ -130,12 +130,12 @@ TEST(RhythmPatterns, RandomShapesFollowTheSeedAndStayOnTheGrid)
 
 Step chordStep(int root, int ticks, std::optional<int> start = std::nullopt)
 {
-    return testing::chordStep(testing::chord(root), ticks, start);
+    return test::chordStep(test::chord(root), ticks, start);
 }
 
 Sequence sequenceOf(std::vector<Step> steps)
 {
-    Sequence sequence = testing::sequenceOf(std::move(steps));
+    Sequence sequence = test::sequenceOf(std::move(steps));
     sequence.sourceLabel = "Built-in";
     sequence.source = static_cast<int>(SequenceSource::BuiltIn);
     return sequence;

@@ -19,7 +19,7 @@ constexpr Key aMinor{9, Mode::Minor};
 
 Chord chordOf(int root, ChordQuality quality)
 {
-    return testing::chord(root, quality);
+    return test::chord(root, quality);
 }
 
 TEST(RomanNumerals, LabelsMeasureOnTheMajorScaleOfTheTonic)

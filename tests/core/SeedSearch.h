@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 
 // A condition on one raw 64-bit output of the generator.
@@ -71,4 +71,4 @@ inline int drawsTaken(const Rng& used, std::uint64_t seed)
     return -1;
 }
 
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -9,8 +9,8 @@ namespace lumvey
 namespace
 {
 
-using testing::restStep;
-using testing::sequenceOf;
+using test::restStep;
+using test::sequenceOf;
 
 TEST(Sequence, DefaultsOfNewValues)
 {

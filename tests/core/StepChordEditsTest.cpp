@@ -15,7 +15,7 @@ using Notes = std::vector<int>;
 
 Chord chordOf(int root, ChordQuality quality, const char* roman = "")
 {
-    Chord chord = testing::chord(root, quality);
+    Chord chord = test::chord(root, quality);
     chord.roman = roman;
     return chord;
 }

@@ -17,7 +17,7 @@ const VoicingOptions options;
 
 Step chordStep(int root, int ticks, ChordQuality quality = Q::Major)
 {
-    return testing::chordStep(testing::chord(root, quality), ticks);
+    return test::chordStep(test::chord(root, quality), ticks);
 }
 
 Step startingAt(Step step, int ticks)
@@ -28,7 +28,7 @@ Step startingAt(Step step, int ticks)
 
 Sequence sequenceOf(std::vector<Step> steps)
 {
-    Sequence sequence = testing::sequenceOf(std::move(steps));
+    Sequence sequence = test::sequenceOf(std::move(steps));
     sequence.sourceLabel = "Preset";
     sequence.source = static_cast<int>(SequenceSource::BuiltIn);
     return sequence;

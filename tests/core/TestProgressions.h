@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 
 // Plain chords, steps and sequences for tests to build progressions from. Anything a test needs
@@ -51,4 +51,4 @@ inline Sequence sequenceOf(std::vector<Step> steps, Key key = {})
     return sequence;
 }
 
-} // namespace lumvey::testing
+} // namespace lumvey::test

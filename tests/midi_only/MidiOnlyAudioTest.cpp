@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 namespace
 {
@@ -30,4 +30,4 @@ TEST(MidiOnlyAudio, ProcessBlockNeverTouchesTheHeapInSteadyState)
 }
 
 } // namespace
-} // namespace lumvey::testing
+} // namespace lumvey::test

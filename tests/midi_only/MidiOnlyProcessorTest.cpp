@@ -11,7 +11,7 @@ namespace
 
 TEST(MidiOnlyProcessor, NamesItselfLumveyMidiWithNoTailAndOtherwiseTheSameProcessor)
 {
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     ASSERT_TRUE(isMidiOnlyBuild());
 
     for (const auto wrapper : {juce::AudioProcessor::wrapperType_Undefined,

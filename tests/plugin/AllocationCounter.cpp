@@ -13,7 +13,7 @@ namespace
 {
 
 thread_local bool counting = false;
-thread_local lumvey::testing::HeapTraffic traffic;
+thread_local lumvey::test::HeapTraffic traffic;
 
 void* allocate(std::size_t size)
 {
@@ -41,7 +41,7 @@ void release(void* memory) noexcept
 
 } // namespace
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 
 HeapTraffic heapTrafficDuring(void (*work)(void*), void* context)
@@ -67,7 +67,7 @@ TEST(AllocationCounter, SeesAllocationsAndFreesOnlyInsideTheSection)
     EXPECT_EQ(heapTrafficDuring([&] { kept.reset(); }).frees, 1u);
 }
 
-} // namespace lumvey::testing
+} // namespace lumvey::test
 
 void* operator new(std::size_t size)
 {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 
 // Heap traffic seen on one thread.
@@ -25,4 +25,4 @@ HeapTraffic heapTrafficDuring(Work&& work)
                              static_cast<void*>(&work));
 }
 
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 
 // One MIDI event the player sent, at its absolute sample since the rig started.
@@ -118,4 +118,4 @@ inline std::vector<int> notesOf(const std::vector<SentEvent>& events)
     return notes;
 }
 
-} // namespace lumvey::testing
+} // namespace lumvey::test

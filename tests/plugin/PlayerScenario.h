@@ -7,7 +7,7 @@
 #include <memory>
 #include <random>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 
 // Random progressions, playing styles and transport moves for the tests that hold over any of
@@ -147,4 +147,4 @@ public:
     std::mt19937_64 random;
 };
 
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 namespace
 {
@@ -261,4 +261,4 @@ TEST(PreviewSynth, RenderingAndStealingNeverAllocate)
 }
 
 } // namespace
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 namespace
 {
@@ -448,4 +448,4 @@ TEST(ProcessorAudio, ProcessBlockNeverTouchesTheHeapInSteadyState)
 }
 
 } // namespace
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -14,10 +14,10 @@ namespace lumvey
 namespace
 {
 
-using testing::chord;
-using testing::chordStep;
-using testing::restStep;
-using testing::sequenceOf;
+using test::chord;
+using test::chordStep;
+using test::restStep;
+using test::sequenceOf;
 
 // C, F, a rest and G in C major, one bar each, voiced, as a generation would leave them.
 Sequence startingProgression()
@@ -61,7 +61,7 @@ protected:
 
     bool auditionRequested() const { return processor->player.auditionRequested.load(); }
 
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     std::unique_ptr<LumveyProcessor> processor;
     int published = 0;
     int statusCalls = 0;

@@ -33,7 +33,7 @@ protected:
         return processor.parameters.getRawParameterValue(id)->load();
     }
 
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
 };
 
 TEST_F(ProcessorLifecycleTest, AHostGetsTheFixedAnswersAndAnEmptyProgression)

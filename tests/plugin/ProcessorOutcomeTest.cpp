@@ -11,9 +11,9 @@ namespace lumvey
 namespace
 {
 
-using testing::chord;
-using testing::chordStep;
-using testing::sequenceOf;
+using test::chord;
+using test::chordStep;
+using test::sequenceOf;
 
 class ProcessorOutcomeTest : public ::testing::Test
 {
@@ -54,7 +54,7 @@ protected:
         return outcome;
     }
 
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     LumveyProcessor processor;
     int published = 0;
     int statusCalls = 0;

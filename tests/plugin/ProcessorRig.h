@@ -13,7 +13,7 @@
 #include <ostream>
 #include <vector>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 
 // A host's play head as a script: what it reports is set field by field, and a playing head
@@ -312,4 +312,4 @@ inline HeapTraffic heapTrafficOfBusySession(ProcessorRig& rig)
     return total;
 }
 
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -90,7 +90,7 @@ juce::String stateText(const juce::String& params, const juce::String& settings,
 class ProcessorStateTest : public ::testing::Test
 {
 protected:
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
 };
 
 TEST_F(ProcessorStateTest, RandomStatesComeBackWithTheSameProgressionParametersAndSettings)

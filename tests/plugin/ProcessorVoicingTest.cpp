@@ -11,9 +11,9 @@ namespace lumvey
 namespace
 {
 
-using testing::chord;
-using testing::chordStep;
-using testing::sequenceOf;
+using test::chord;
+using test::chordStep;
+using test::sequenceOf;
 
 class ProcessorVoicingTest : public ::testing::Test
 {
@@ -36,7 +36,7 @@ protected:
         return sequence;
     }
 
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     LumveyProcessor processor;
 };
 
@@ -111,7 +111,7 @@ TEST_F(ProcessorVoicingTest, ReadingThePlayFeelNeitherAllocatesNorFrees)
 {
     set("arpMode", 3);
     PlayFeel feel;
-    const auto traffic = testing::heapTrafficDuring([&] { feel = processor.currentPlayFeel(); });
+    const auto traffic = test::heapTrafficDuring([&] { feel = processor.currentPlayFeel(); });
     EXPECT_EQ(traffic.allocations, 0u);
     EXPECT_EQ(traffic.frees, 0u);
     EXPECT_EQ(feel.arpMode, ArpMode::UpDown);

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 namespace
 {
@@ -78,4 +78,4 @@ TEST(PlayerAllocation, AReplacedProgressionIsFreedByTheNextHandOverNotByTheAudio
 }
 
 } // namespace
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -7,7 +7,7 @@
 #include <array>
 #include <limits>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 namespace
 {
@@ -283,4 +283,4 @@ TEST_F(PlayerOperations, FlushReleasesEveryHeldNoteAndForgetsWhatWasPending)
 }
 
 } // namespace
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -7,7 +7,7 @@
 #include <deque>
 #include <map>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 namespace
 {
@@ -72,4 +72,4 @@ TEST(PlayerPairing, EveryNoteOnHasExactlyOneLaterNoteOff)
 }
 
 } // namespace
-} // namespace lumvey::testing
+} // namespace lumvey::test

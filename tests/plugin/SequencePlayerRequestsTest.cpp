@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 namespace
 {
@@ -247,4 +247,4 @@ TEST_F(PlayerRequests, TheSoundingNotesArePublishedUnlessTheDisplayHoldsTheLock)
 }
 
 } // namespace
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -8,7 +8,7 @@
 #include <map>
 #include <tuple>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 namespace
 {
@@ -394,4 +394,4 @@ TEST(PlayerTransport, ANewProgressionWhilePlayingReplacesTheSoundingChordAtOnce)
 }
 
 } // namespace
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace lumvey::testing
+namespace lumvey::test
 {
 
 // Points HOME (the settings file's folder) and TMPDIR (the drag folder's parent) at a fresh
@@ -59,4 +59,4 @@ private:
     std::optional<std::string> savedTemp;
 };
 
-} // namespace lumvey::testing
+} // namespace lumvey::test

@@ -24,8 +24,8 @@ Sequence eightChords()
 {
     std::vector<Step> steps;
     for (const int root : {0, 5, 7, 9, 2, 4, 5, 7})
-        steps.push_back(testing::chordStep(testing::chord(root)));
-    auto sequence = testing::sequenceOf(std::move(steps));
+        steps.push_back(test::chordStep(test::chord(root)));
+    auto sequence = test::sequenceOf(std::move(steps));
     sequence.seed = 42;
     revoiceSequence(sequence, VoicingOptions{});
     return sequence;
@@ -42,7 +42,7 @@ std::vector<int> durations(const Sequence& sequence)
 // A processor in a temporary home, and the bar with every callback recorded.
 struct EditBarTest : ::testing::Test
 {
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     std::unique_ptr<LumveyProcessor> processor = std::make_unique<LumveyProcessor>();
     std::unique_ptr<EditBar> bar;
     ComponentHarness harness;
@@ -192,7 +192,7 @@ TEST_F(EditBarTest, ApplyNeedsTwoSteps)
     {
         SCOPED_TRACE(oneStep ? "one step" : "no steps");
         if (oneStep)
-            processor->setSequence(testing::sequenceOf({testing::chordStep(testing::chord(0))}),
+            processor->setSequence(test::sequenceOf({test::chordStep(test::chord(0))}),
                                    false);
         const auto before = processor->currentSequence();
         const auto status = processor->statusText;

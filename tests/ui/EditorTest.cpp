@@ -40,7 +40,7 @@ struct EditorFixture
         theme::setMode(theme::Mode::Dark);
     }
 
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     std::unique_ptr<LumveyProcessor> processor;
     std::unique_ptr<LumveyEditor> editor;
 };
@@ -246,7 +246,7 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
 
 TEST(Editor, ThemeComesFromTheSettingsAndFollowsTheSettingsPage)
 {
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     {
         LumveyProcessor processor;
         processor.settings.setTheme("light");

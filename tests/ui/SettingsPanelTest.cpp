@@ -89,7 +89,7 @@ struct SettingsPage
     bool committed = false;
     std::optional<GenerationController::Job> queuedTest;
 
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     ComponentHarness harness;
     std::unique_ptr<LumveyProcessor> processor;
     std::unique_ptr<SettingsPanel> panel;
@@ -246,7 +246,7 @@ TEST(SettingsPanel, EnvironmentKeyWinsAndIsNamed)
 
 TEST(SettingsPanel, StoredModelsOldGeminiAndUnlisted)
 {
-    testing::TemporaryHome home;
+    test::TemporaryHome home;
     {
         LumveyProcessor processor;
         processor.settings.setProviderId("gemini");
