@@ -170,6 +170,12 @@ TEST(Editor, ChildBoundsFollowTheLayoutAtEachSize)
         EXPECT_EQ(editor.keyboardPanel.getBounds(), layout.keyboard);
         EXPECT_EQ(editor.sequenceView.getBounds(), layout.timeline);
         EXPECT_EQ(editor.chordEditor.getBounds(), layout.chordEditor);
+        EXPECT_EQ(editor.promptBar.getBounds(), layout.promptBar);
+        EXPECT_EQ(editor.generationOverlay.getBounds(), layout.generationOverlay);
+        EXPECT_EQ(editor.scaleFeelBar.getBounds(), layout.scaleFeelBar);
+        EXPECT_EQ(editor.creativeBar.getBounds(), layout.creativeBar);
+        EXPECT_EQ(editor.editBar.getBounds(), layout.editBar);
+        EXPECT_EQ(editor.transportBar.getBounds(), layout.transportBar);
         EXPECT_FALSE(editor.chordEditor.isVisible());
     }
 }
@@ -215,6 +221,11 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
     EXPECT_TRUE(editor.settingsPanel.isVisible());
     EXPECT_FALSE(editor.keyboardPanel.isVisible());
     EXPECT_FALSE(editor.sequenceView.isVisible());
+    for (const juce::Component* composeOnly : std::initializer_list<const juce::Component*>{
+             &editor.promptBar, &editor.editBar, &editor.scaleFeelBar, &editor.creativeBar})
+        EXPECT_FALSE(composeOnly->isVisible());
+    EXPECT_TRUE(editor.transportBar.isVisible());
+    EXPECT_EQ(editor.transportBar.getBounds(), Rect(8, 628, 984, 84));
     EXPECT_EQ(editor.settingsPanel.getBounds(), Rect(8, 52, 984, 568));
     EXPECT_TRUE(editor.pageTabs[1]->getToggleState());
     EXPECT_FALSE(editor.pageTabs[0]->getToggleState());
@@ -228,7 +239,17 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
     EXPECT_FALSE(editor.settingsPanel.isVisible());
     EXPECT_TRUE(editor.keyboardPanel.isVisible());
     EXPECT_TRUE(editor.sequenceView.isVisible());
+    for (const juce::Component* composeOnly : std::initializer_list<const juce::Component*>{
+             &editor.promptBar, &editor.editBar, &editor.scaleFeelBar, &editor.creativeBar})
+        EXPECT_TRUE(composeOnly->isVisible());
+    EXPECT_FALSE(editor.generationOverlay.isVisible());
     EXPECT_TRUE(editor.statusLabel.isVisible());
+
+    // The prompt bar's key button leads to the settings page.
+    editor.promptBar.onOpenSettings();
+    EXPECT_EQ(editor.page, LumveyEditor::Page::Settings);
+    EXPECT_TRUE(editor.pageTabs[1]->getToggleState());
+    harness.click({100, 20});
 
     // Leaving the compose page closes an open chord editor and says so.
     int closes = 0;
@@ -280,6 +301,63 @@ TEST(Editor, ConnectionResultsReachTheSettingsPage)
     EXPECT_EQ(editor.settingsPanel.statusLine.getText(), "That key was rejected");
     EXPECT_EQ(editor.settingsPanel.statusLine.findColour(juce::Label::textColourId),
               theme::palette().error);
+}
+
+// Drag-out and host following are built in every program; the host decides whether they show.
+// The test program is no plug-in host that takes dragged MIDI files, so the drag button hides.
+TEST(Editor, HostOnlyControlsAreBuiltAndTheHostDecidesTheirVisibility)
+{
+    {
+        EditorFixture host;
+        auto& transport = host.editor->transportBar;
+        EXPECT_TRUE(transport.followHostToggle.isVisible());
+        EXPECT_FALSE(transport.dragButton.isVisible());
+        EXPECT_EQ(transport.dragButton.getButtonText(), "Drag MIDI");
+        EXPECT_TRUE(transport.getDragFile != nullptr);
+        EXPECT_TRUE(transport.onDragClicked != nullptr);
+        EXPECT_TRUE(host.editor->sequenceView.getDragFile != nullptr);
+    }
+    EditorFixture standalone(true);
+    EXPECT_FALSE(standalone.editor->transportBar.followHostToggle.isVisible());
+    EXPECT_FALSE(standalone.editor->transportBar.dragButton.isVisible());
+    EXPECT_TRUE(standalone.editor->sequenceView.getDragFile != nullptr);
+}
+
+// The compose mode comes from the stored text: only "internal", exactly, is the built-in mode.
+TEST(Editor, ComposeModeComesFromTheSettings)
+{
+    struct Case
+    {
+        const char* stored;
+        bool internal;
+    };
+    for (const auto& c : {Case{"internal", true}, Case{"ai", false}, Case{"Internal", false},
+                          Case{" internal", false}, Case{"", false}})
+    {
+        SCOPED_TRACE(c.stored);
+        EditorFixture fixture;
+        fixture.processor->settings.composeMode = c.stored;
+        fixture.processor->editorBeingDeleted(fixture.editor.get());
+        fixture.editor.reset(dynamic_cast<LumveyEditor*>(createLumveyEditor(*fixture.processor)));
+        auto& editor = *fixture.editor;
+        EXPECT_EQ(editor.sequenceView.internalComposeMode, c.internal);
+        EXPECT_EQ(editor.scaleFeelBar.aiMode, !c.internal);
+        EXPECT_EQ(editor.scaleFeelBar.lockButton.isEnabled(), !c.internal);
+        EXPECT_EQ(editor.scaleFeelBar.lockButton.getToggleState(),
+                  fixture.processor->scaleLocked.load());
+    }
+}
+
+// A progression written from a typed prompt brings the prompt back into the field.
+TEST(Editor, PromptFieldIsSeededFromTheCurrentProgression)
+{
+    EditorFixture fixture;
+    Sequence sequence;
+    sequence.prompt = "rainy night in Lisbon";
+    fixture.processor->setSequence(sequence, false);
+    fixture.processor->editorBeingDeleted(fixture.editor.get());
+    fixture.editor.reset(dynamic_cast<LumveyEditor*>(createLumveyEditor(*fixture.processor)));
+    EXPECT_EQ(fixture.editor->promptBar.promptEditor.getText(), "rainy night in Lisbon");
 }
 
 TEST(Editor, DestructionClearsTheCallbacks)
