@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
-#include "support/TemporaryHome.h"
 #include "ui/ComponentHarness.h"
+#include "ui/EditorFixture.h"
 #include "ui/EditorLayout.h"
 #include "ui/PluginEditor.h"
 
@@ -16,34 +16,7 @@ namespace
 using Rect = juce::Rectangle<int>;
 using test::ComponentHarness;
 
-// A processor in a fresh home folder and its editor, made as the program makes it; as a plug-in
-// host would unless `standalone`.
-struct EditorFixture
-{
-    explicit EditorFixture(bool standalone = false)
-    {
-        if (standalone)
-            juce::AudioProcessor::setTypeOfNextNewPlugin(
-                juce::AudioProcessor::wrapperType_Standalone);
-        processor = std::make_unique<LumveyProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-        processor->editorFactory = &createLumveyEditor;
-        editor.reset(dynamic_cast<LumveyEditor*>(processor->createEditorIfNeeded()));
-    }
-
-    ~EditorFixture()
-    {
-        if (editor != nullptr)
-            processor->editorBeingDeleted(editor.get());
-        editor.reset();
-        processor.reset();
-        theme::setMode(theme::Mode::Dark);
-    }
-
-    testing::TemporaryHome home;
-    std::unique_ptr<LumveyProcessor> processor;
-    std::unique_ptr<LumveyEditor> editor;
-};
+using test::EditorFixture;
 
 TEST(EditorLayout, FullBuildAtItsSizes)
 {
@@ -337,8 +310,7 @@ TEST(Editor, ComposeModeComesFromTheSettings)
         SCOPED_TRACE(c.stored);
         EditorFixture fixture;
         fixture.processor->settings.composeMode = c.stored;
-        fixture.processor->editorBeingDeleted(fixture.editor.get());
-        fixture.editor.reset(dynamic_cast<LumveyEditor*>(createLumveyEditor(*fixture.processor)));
+        fixture.remakeEditor();
         auto& editor = *fixture.editor;
         EXPECT_EQ(editor.sequenceView.internalComposeMode, c.internal);
         EXPECT_EQ(editor.scaleFeelBar.aiMode, !c.internal);
@@ -355,8 +327,7 @@ TEST(Editor, PromptFieldIsSeededFromTheCurrentProgression)
     Sequence sequence;
     sequence.prompt = "rainy night in Lisbon";
     fixture.processor->setSequence(sequence, false);
-    fixture.processor->editorBeingDeleted(fixture.editor.get());
-    fixture.editor.reset(dynamic_cast<LumveyEditor*>(createLumveyEditor(*fixture.processor)));
+    fixture.remakeEditor();
     EXPECT_EQ(fixture.editor->promptBar.promptEditor.getText(), "rainy night in Lisbon");
 }
 
@@ -396,8 +367,7 @@ TEST(Editor, Screenshots)
     {
         EditorFixture fixture;
         fixture.processor->settings.setTheme(mode == theme::Mode::Light ? "light" : "dark");
-        fixture.processor->editorBeingDeleted(fixture.editor.get());
-        fixture.editor.reset(dynamic_cast<LumveyEditor*>(createLumveyEditor(*fixture.processor)));
+        fixture.remakeEditor();
         ComponentHarness harness;
         harness.mount(*fixture.editor, 1000, 720);
         const auto name = mode == theme::Mode::Light ? "editor-light" : "editor-dark";
