@@ -1,17 +1,23 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 
-// The editor's handlers for what the user does on the compose page, and its key handling. The
-// window is complete without them: each is wired by the constructor and does nothing yet.
+// The editor's handlers for what the user does on the compose page: the timeline, the edit bar,
+// the keyboard, the transport, export and drag-out, and the scale-and-feel bar.
 
 namespace lumvey
 {
 
 void LumveyEditor::refreshEditBar() {}
 
-void LumveyEditor::refreshKeyPrompt() {}
+void LumveyEditor::varyProgression() {}
 
-void LumveyEditor::refreshGenerationUi() {}
+void LumveyEditor::shuffleProgression() {}
+
+void LumveyEditor::invertProgression(int) {}
+
+void LumveyEditor::undo() {}
+
+void LumveyEditor::redo() {}
 
 void LumveyEditor::selectStep(int) {}
 
@@ -32,34 +38,20 @@ void LumveyEditor::resizeStep(int, Beats) {}
 
 void LumveyEditor::moveStep(int, Beats) {}
 
-void LumveyEditor::chordChanged(int, std::optional<Chord>) {}
-
-void LumveyEditor::notesEdited(int, std::vector<EditedNote>) {}
-
-void LumveyEditor::resetNotes(int) {}
-
-void LumveyEditor::playChord(int) {}
-
-void LumveyEditor::previewNotes(std::vector<int>) {}
-
-void LumveyEditor::chordEditorStepSelected(int) {}
-
-void LumveyEditor::chordEditorClosed() {}
-
-bool LumveyEditor::explorerAudition(int, std::optional<Chord>, bool)
-{
-    return false;
-}
-
-void LumveyEditor::explorerStopAudition() {}
-
-void LumveyEditor::explorerReplace(int, Chord, Chord) {}
-
 void LumveyEditor::keyboardKeyClicked(int) {}
 
-bool LumveyEditor::keyPressed(const juce::KeyPress&)
-{
-    return false;
-}
+void LumveyEditor::playClicked() {}
+
+void LumveyEditor::stopClicked() {}
+
+void LumveyEditor::exportMidi() {}
+
+void LumveyEditor::dragClicked() {}
+
+void LumveyEditor::keyChanged(int) {}
+
+void LumveyEditor::modeChanged(Mode) {}
+
+void LumveyEditor::lockChanged(bool) {}
 
 } // namespace lumvey

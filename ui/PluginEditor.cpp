@@ -42,7 +42,9 @@ juce::AudioProcessorEditor* createLumveyEditor(LumveyProcessor& processor)
 }
 
 LumveyEditor::LumveyEditor(LumveyProcessor& owner)
-    : juce::AudioProcessorEditor(owner), processor(owner), settingsPanel(owner)
+    : juce::AudioProcessorEditor(owner), processor(owner), promptBar(owner.parameters),
+      editBar(owner), scaleFeelBar(owner.parameters), creativeBar(owner.parameters),
+      transportBar(owner.parameters, !isMidiOnlyBuild()), settingsPanel(owner)
 {
     const bool midiOnly = isMidiOnlyBuild();
     setLookAndFeel(&lookAndFeel);
@@ -73,6 +75,50 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
         addAndMakeVisible(tab);
     }
     pageTabs[0]->setToggleState(true, juce::dontSendNotification);
+
+    promptBar.onGenerate = [this](const juce::String& prompt)
+    {
+        generateWithProvider(prompt);
+    };
+    promptBar.onGenerateInternal = [this]
+    {
+        generateInternal();
+    };
+    promptBar.onComposeModeChanged = [this](PromptBar::ComposeMode mode)
+    {
+        composeModeChanged(mode);
+    };
+    promptBar.onCancel = [this]
+    {
+        cancelGeneration();
+    };
+    promptBar.onOpenSettings = [this]
+    {
+        selectTab(Page::Settings);
+    };
+    addAndMakeVisible(promptBar);
+
+    editBar.onVary = [this]
+    {
+        varyProgression();
+    };
+    editBar.onShuffle = [this]
+    {
+        shuffleProgression();
+    };
+    editBar.onInvert = [this](int direction)
+    {
+        invertProgression(direction);
+    };
+    editBar.onUndo = [this]
+    {
+        undo();
+    };
+    editBar.onRedo = [this]
+    {
+        redo();
+    };
+    addAndMakeVisible(editBar);
 
     sequenceView.onSelect = [this](int index)
     {
@@ -106,10 +152,56 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
     };
     addAndMakeVisible(keyboardPanel);
 
+    transportBar.onPlay = [this]
+    {
+        playClicked();
+    };
+    transportBar.onStop = [this]
+    {
+        stopClicked();
+    };
+    transportBar.onExport = [this]
+    {
+        exportMidi();
+    };
+    transportBar.getDragFile = [this]
+    {
+        return beginExportDrag();
+    };
+    transportBar.onDragClicked = [this]
+    {
+        dragClicked();
+    };
+    // Only a host that takes a dragged MIDI file gets the drag button, and following the host's
+    // transport means nothing in the standalone app: both stay built, the host decides.
+    transportBar.dragButton.setVisible(juce::PluginHostType().isAbletonLive());
+    transportBar.resized();
+    transportBar.followHostToggle.setVisible(processor.wrapperType !=
+                                             juce::AudioProcessor::wrapperType_Standalone);
+    transportBar.resized();
     sequenceView.getDragFile = [this]
     {
         return beginExportDrag();
     };
+    addAndMakeVisible(transportBar);
+
+    scaleFeelBar.onKeyChanged = [this](int tonic)
+    {
+        keyChanged(tonic);
+    };
+    scaleFeelBar.onModeChanged = [this](Mode mode)
+    {
+        modeChanged(mode);
+    };
+    scaleFeelBar.onLockChanged = [this](bool locked)
+    {
+        lockChanged(locked);
+    };
+    scaleFeelBar.lockButton.setToggleState(processor.scaleLocked.load(),
+                                           juce::dontSendNotification);
+    addAndMakeVisible(scaleFeelBar);
+
+    addAndMakeVisible(creativeBar);
 
     chordEditor.inspector.onChordChanged = [this](int index, std::optional<Chord> chord)
     {
@@ -154,6 +246,7 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
 
     addChildComponent(settingsPanel);
     addChildComponent(chordEditor);
+    addChildComponent(generationOverlay);
 
     const auto headerFont = theme::fonts::sansSerif(9.5f, true, 0.13f);
     statusLabel.setFont(headerFont);
@@ -189,6 +282,8 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
     sequenceChanged();
     statusLabel.setText(processor.statusText, juce::dontSendNotification);
     refreshGenerationUi();
+    seedPromptBarFromSequence();
+    applyStoredComposeMode();
     refreshKeyPrompt();
 
     sendLookAndFeelChange();
@@ -208,6 +303,33 @@ LumveyEditor::~LumveyEditor()
     setLookAndFeel(nullptr);
 }
 
+void LumveyEditor::seedPromptBarFromSequence()
+{
+    const auto sequence = processor.currentSequence();
+    if (sequence == nullptr)
+        return;
+    if (sequence->presetId.empty() && !sequence->prompt.empty())
+    {
+        promptBar.promptEditor.setText(juce::String::fromUTF8(sequence->prompt.c_str()),
+                                       juce::dontSendNotification);
+        promptBar.syncFieldChrome();
+    }
+    promptBar.seedPresetFromSequence(*sequence);
+}
+
+void LumveyEditor::applyStoredComposeMode()
+{
+    // Only the exact stored text selects the built-in composer; anything else is the model mode.
+    const auto mode = processor.settings.composeMode == "internal"
+                          ? PromptBar::ComposeMode::Internal
+                          : PromptBar::ComposeMode::AI;
+    promptBar.setComposeMode(mode, juce::dontSendNotification);
+    sequenceView.internalComposeMode = mode == PromptBar::ComposeMode::Internal;
+    sequenceView.repaint();
+    scaleFeelBar.aiMode = mode == PromptBar::ComposeMode::AI;
+    scaleFeelBar.lockButton.setEnabled(scaleFeelBar.aiMode && scaleFeelBar.notGenerating);
+}
+
 void LumveyEditor::selectTab(Page tab)
 {
     pageTabs[static_cast<int>(tab)]->setToggleState(true, juce::dontSendNotification);
@@ -218,12 +340,16 @@ void LumveyEditor::showPage(Page newPage)
 {
     page = newPage;
     const bool compose = page == Page::Compose;
+    promptBar.setVisible(compose);
+    editBar.setVisible(compose);
     sequenceView.setVisible(compose);
     // The chord editor belongs to the compose page: leaving it closes the editor, stopping an
     // explorer preview first.
     if (!compose)
         chordEditor.close();
     keyboardPanel.setVisible(compose);
+    scaleFeelBar.setVisible(compose);
+    creativeBar.setVisible(compose);
     settingsPanel.setVisible(!compose);
 
     if (compose)
@@ -245,12 +371,19 @@ void LumveyEditor::resized()
     if (isMidiOnlyBuild())
         routingHintLabel.setBounds(layout.routingHint);
 
+    transportBar.setBounds(layout.transportBar);
+
     if (page == Page::Settings)
     {
         settingsPanel.setBounds(layout.settingsPanel);
         return;
     }
     chordEditor.setBounds(layout.chordEditor);
+    promptBar.setBounds(layout.promptBar);
+    generationOverlay.setBounds(layout.generationOverlay);
+    scaleFeelBar.setBounds(layout.scaleFeelBar);
+    creativeBar.setBounds(layout.creativeBar);
+    editBar.setBounds(layout.editBar);
     keyboardPanel.setBounds(layout.keyboard);
     sequenceView.setBounds(layout.timeline);
 }
@@ -361,7 +494,7 @@ void LumveyEditor::applyTheme()
     repaint();
 }
 
-void LumveyEditor::timerCallback()
+void LumveyEditor::settleFocusOnce()
 {
     // The first tick after the window appeared: the host or wrapper may have moved the focus.
     if (isShowing() && !focusSettled)

@@ -2,10 +2,16 @@
 
 #include "core/Sequence.h"
 #include "ui/ChordEditorOverlay.h"
+#include "ui/CreativeBar.h"
+#include "ui/EditBar.h"
+#include "ui/GenerationOverlay.h"
 #include "ui/KeyboardPanel.h"
 #include "ui/LumveyLookAndFeel.h"
+#include "ui/PromptBar.h"
+#include "ui/ScaleFeelBar.h"
 #include "ui/SequenceView.h"
 #include "ui/SettingsPanel.h"
+#include "ui/TransportBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,7 +63,18 @@ public:
     void refreshKeyPrompt();
     void refreshGenerationUi();
 
-    // Component handlers (EditorHandlers.cpp).
+    // Generation requests (EditorGeneration.cpp).
+    void generateWithProvider(const juce::String& prompt);
+    void generateInternal();
+    void composeModeChanged(PromptBar::ComposeMode mode);
+    void cancelGeneration();
+
+    // Compose page handlers (EditorHandlers.cpp).
+    void varyProgression();
+    void shuffleProgression();
+    void invertProgression(int direction);
+    void undo();
+    void redo();
     void selectStep(int index);
     juce::File beginExportDrag();
     void stepSelected(int index);
@@ -66,6 +83,16 @@ public:
     void stepAction(SequenceView::StepAction action, int index);
     void resizeStep(int index, Beats length);
     void moveStep(int index, Beats start);
+    void keyboardKeyClicked(int note);
+    void playClicked();
+    void stopClicked();
+    void exportMidi();
+    void dragClicked();
+    void keyChanged(int tonic);
+    void modeChanged(Mode mode);
+    void lockChanged(bool locked);
+
+    // Chord editing handlers (EditorChordHandlers.cpp).
     void chordChanged(int index, std::optional<Chord> chord);
     void notesEdited(int index, std::vector<EditedNote> notes);
     void resetNotes(int index);
@@ -76,7 +103,6 @@ public:
     bool explorerAudition(int index, std::optional<Chord> chord, bool inContext);
     void explorerStopAudition();
     void explorerReplace(int index, Chord from, Chord to);
-    void keyboardKeyClicked(int note);
 
     LumveyProcessor& processor;
     LumveyLookAndFeel lookAndFeel;
@@ -84,10 +110,16 @@ public:
     juce::TextButton homeButton;
     Page page = Page::Compose;
     bool awaitingResult = false;
+    PromptBar promptBar;
+    EditBar editBar;
     SequenceView sequenceView;
     KeyboardPanel keyboardPanel;
+    ScaleFeelBar scaleFeelBar;
+    CreativeBar creativeBar;
+    TransportBar transportBar;
     SettingsPanel settingsPanel;
     ChordEditorOverlay chordEditor;
+    GenerationOverlay generationOverlay;
     juce::Label statusLabel;
     juce::Label routingHintLabel; // MIDI-only build only
     juce::TooltipWindow tooltipWindow{this, 600};
@@ -99,8 +131,11 @@ public:
 private:
     void timerCallback() override;
     void selectTab(Page tab);
+    void seedPromptBarFromSequence();
+    void applyStoredComposeMode();
     // In the standalone window the wrapper's Options button would take the keyboard focus first.
     void takeFocusFromWrapper();
+    void settleFocusOnce();
 
     bool focusSettled = false;
 

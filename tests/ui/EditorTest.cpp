@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
-#include "support/TemporaryHome.h"
 #include "ui/ComponentHarness.h"
+#include "ui/EditorFixture.h"
 #include "ui/EditorLayout.h"
 #include "ui/PluginEditor.h"
 
@@ -16,34 +16,7 @@ namespace
 using Rect = juce::Rectangle<int>;
 using test::ComponentHarness;
 
-// A processor in a fresh home folder and its editor, made as the program makes it; as a plug-in
-// host would unless `standalone`.
-struct EditorFixture
-{
-    explicit EditorFixture(bool standalone = false)
-    {
-        if (standalone)
-            juce::AudioProcessor::setTypeOfNextNewPlugin(
-                juce::AudioProcessor::wrapperType_Standalone);
-        processor = std::make_unique<LumveyProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-        processor->editorFactory = &createLumveyEditor;
-        editor.reset(dynamic_cast<LumveyEditor*>(processor->createEditorIfNeeded()));
-    }
-
-    ~EditorFixture()
-    {
-        if (editor != nullptr)
-            processor->editorBeingDeleted(editor.get());
-        editor.reset();
-        processor.reset();
-        theme::setMode(theme::Mode::Dark);
-    }
-
-    testing::TemporaryHome home;
-    std::unique_ptr<LumveyProcessor> processor;
-    std::unique_ptr<LumveyEditor> editor;
-};
+using test::EditorFixture;
 
 TEST(EditorLayout, FullBuildAtItsSizes)
 {
@@ -170,6 +143,12 @@ TEST(Editor, ChildBoundsFollowTheLayoutAtEachSize)
         EXPECT_EQ(editor.keyboardPanel.getBounds(), layout.keyboard);
         EXPECT_EQ(editor.sequenceView.getBounds(), layout.timeline);
         EXPECT_EQ(editor.chordEditor.getBounds(), layout.chordEditor);
+        EXPECT_EQ(editor.promptBar.getBounds(), layout.promptBar);
+        EXPECT_EQ(editor.generationOverlay.getBounds(), layout.generationOverlay);
+        EXPECT_EQ(editor.scaleFeelBar.getBounds(), layout.scaleFeelBar);
+        EXPECT_EQ(editor.creativeBar.getBounds(), layout.creativeBar);
+        EXPECT_EQ(editor.editBar.getBounds(), layout.editBar);
+        EXPECT_EQ(editor.transportBar.getBounds(), layout.transportBar);
         EXPECT_FALSE(editor.chordEditor.isVisible());
     }
 }
@@ -215,6 +194,11 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
     EXPECT_TRUE(editor.settingsPanel.isVisible());
     EXPECT_FALSE(editor.keyboardPanel.isVisible());
     EXPECT_FALSE(editor.sequenceView.isVisible());
+    for (const juce::Component* composeOnly : std::initializer_list<const juce::Component*>{
+             &editor.promptBar, &editor.editBar, &editor.scaleFeelBar, &editor.creativeBar})
+        EXPECT_FALSE(composeOnly->isVisible());
+    EXPECT_TRUE(editor.transportBar.isVisible());
+    EXPECT_EQ(editor.transportBar.getBounds(), Rect(8, 628, 984, 84));
     EXPECT_EQ(editor.settingsPanel.getBounds(), Rect(8, 52, 984, 568));
     EXPECT_TRUE(editor.pageTabs[1]->getToggleState());
     EXPECT_FALSE(editor.pageTabs[0]->getToggleState());
@@ -228,7 +212,17 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
     EXPECT_FALSE(editor.settingsPanel.isVisible());
     EXPECT_TRUE(editor.keyboardPanel.isVisible());
     EXPECT_TRUE(editor.sequenceView.isVisible());
+    for (const juce::Component* composeOnly : std::initializer_list<const juce::Component*>{
+             &editor.promptBar, &editor.editBar, &editor.scaleFeelBar, &editor.creativeBar})
+        EXPECT_TRUE(composeOnly->isVisible());
+    EXPECT_FALSE(editor.generationOverlay.isVisible());
     EXPECT_TRUE(editor.statusLabel.isVisible());
+
+    // The prompt bar's key button leads to the settings page.
+    editor.promptBar.onOpenSettings();
+    EXPECT_EQ(editor.page, LumveyEditor::Page::Settings);
+    EXPECT_TRUE(editor.pageTabs[1]->getToggleState());
+    harness.click({100, 20});
 
     // Leaving the compose page closes an open chord editor and says so.
     int closes = 0;
@@ -282,6 +276,61 @@ TEST(Editor, ConnectionResultsReachTheSettingsPage)
               theme::palette().error);
 }
 
+// Drag-out and host following are built in every program; the host decides whether they show.
+// The test program is no plug-in host that takes dragged MIDI files, so the drag button hides.
+TEST(Editor, HostOnlyControlsAreBuiltAndTheHostDecidesTheirVisibility)
+{
+    {
+        EditorFixture host;
+        auto& transport = host.editor->transportBar;
+        EXPECT_TRUE(transport.followHostToggle.isVisible());
+        EXPECT_FALSE(transport.dragButton.isVisible());
+        EXPECT_EQ(transport.dragButton.getButtonText(), "Drag MIDI");
+        EXPECT_TRUE(transport.getDragFile != nullptr);
+        EXPECT_TRUE(transport.onDragClicked != nullptr);
+        EXPECT_TRUE(host.editor->sequenceView.getDragFile != nullptr);
+    }
+    EditorFixture standalone(true);
+    EXPECT_FALSE(standalone.editor->transportBar.followHostToggle.isVisible());
+    EXPECT_FALSE(standalone.editor->transportBar.dragButton.isVisible());
+    EXPECT_TRUE(standalone.editor->sequenceView.getDragFile != nullptr);
+}
+
+// The compose mode comes from the stored text: only "internal", exactly, is the built-in mode.
+TEST(Editor, ComposeModeComesFromTheSettings)
+{
+    struct Case
+    {
+        const char* stored;
+        bool internal;
+    };
+    for (const auto& c : {Case{"internal", true}, Case{"ai", false}, Case{"Internal", false},
+                          Case{" internal", false}, Case{"", false}})
+    {
+        SCOPED_TRACE(c.stored);
+        EditorFixture fixture;
+        fixture.processor->settings.composeMode = c.stored;
+        fixture.remakeEditor();
+        auto& editor = *fixture.editor;
+        EXPECT_EQ(editor.sequenceView.internalComposeMode, c.internal);
+        EXPECT_EQ(editor.scaleFeelBar.aiMode, !c.internal);
+        EXPECT_EQ(editor.scaleFeelBar.lockButton.isEnabled(), !c.internal);
+        EXPECT_EQ(editor.scaleFeelBar.lockButton.getToggleState(),
+                  fixture.processor->scaleLocked.load());
+    }
+}
+
+// A progression written from a typed prompt brings the prompt back into the field.
+TEST(Editor, PromptFieldIsSeededFromTheCurrentProgression)
+{
+    EditorFixture fixture;
+    Sequence sequence;
+    sequence.prompt = "rainy night in Lisbon";
+    fixture.processor->setSequence(sequence, false);
+    fixture.remakeEditor();
+    EXPECT_EQ(fixture.editor->promptBar.promptEditor.getText(), "rainy night in Lisbon");
+}
+
 TEST(Editor, DestructionClearsTheCallbacks)
 {
     EditorFixture fixture;
@@ -318,8 +367,7 @@ TEST(Editor, Screenshots)
     {
         EditorFixture fixture;
         fixture.processor->settings.setTheme(mode == theme::Mode::Light ? "light" : "dark");
-        fixture.processor->editorBeingDeleted(fixture.editor.get());
-        fixture.editor.reset(dynamic_cast<LumveyEditor*>(createLumveyEditor(*fixture.processor)));
+        fixture.remakeEditor();
         ComponentHarness harness;
         harness.mount(*fixture.editor, 1000, 720);
         const auto name = mode == theme::Mode::Light ? "editor-light" : "editor-dark";

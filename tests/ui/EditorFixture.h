@@ -1,0 +1,49 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+#include "support/TemporaryHome.h"
+#include "ui/PluginEditor.h"
+
+#include <memory>
+
+namespace lumvey::test
+{
+
+// A processor in a fresh home folder and its editor, made as the program makes it; as a plug-in
+// host would unless `standalone`.
+struct EditorFixture
+{
+    explicit EditorFixture(bool standalone = false)
+    {
+        if (standalone)
+            juce::AudioProcessor::setTypeOfNextNewPlugin(
+                juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<LumveyProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+        processor->editorFactory = &createLumveyEditor;
+        editor.reset(dynamic_cast<LumveyEditor*>(processor->createEditorIfNeeded()));
+    }
+
+    ~EditorFixture()
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted(editor.get());
+        editor.reset();
+        processor.reset();
+        theme::setMode(theme::Mode::Dark);
+    }
+
+    // A new editor on the same processor, as after closing and reopening the window: it reads
+    // the settings and the progression again.
+    void remakeEditor()
+    {
+        processor->editorBeingDeleted(editor.get());
+        editor.reset(dynamic_cast<LumveyEditor*>(createLumveyEditor(*processor)));
+    }
+
+    testing::TemporaryHome home;
+    std::unique_ptr<LumveyProcessor> processor;
+    std::unique_ptr<LumveyEditor> editor;
+};
+
+} // namespace lumvey::test
