@@ -473,6 +473,13 @@ void LumveyEditor::sequenceChanged()
         keyboardPanel.repaint();
     }
     shownSequence = sequence;
+
+    // A take that arrives once the controller has stopped working is the final one.
+    if (awaitingResult && processor.generation.state.load() != GenerationController::Working)
+    {
+        awaitingResult = false;
+        refreshGenerationUi();
+    }
 }
 
 void LumveyEditor::showStatus()
