@@ -367,16 +367,18 @@ TEST_F(EditorGeneration, ModelTakeArrivesThroughPreviewAndProvisionalTakes)
 
     server.gate = 2;
     waitUntilSettled();
-    ASSERT_EQ(sequences.size(), 3u);
+    // The rest of the stream may show once more as a provisional take before the final one.
+    ASSERT_GE(sequences.size(), 3u);
+    for (size_t i = 2; i + 1 < sequences.size(); ++i)
+        EXPECT_TRUE(juce::String(sequences[i].sourceLabel).contains("chords so far"));
     EXPECT_EQ(juce::String(current()->sourceLabel), modelLabel("test-model"));
     EXPECT_EQ(current()->steps.size(), 4u);
     EXPECT_EQ(current()->seed, seedFor("dreamy pop in C major", 0));
     EXPECT_TRUE(idleEverywhere());
     EXPECT_EQ(editor().statusLabel.getText(), modelLabel("test-model"));
-    EXPECT_EQ(statuses,
-              (std::vector<juce::String>{
-                  working, "Preview " + dot + " asking " + ollamaName + ellipsis,
-                  "Asking " + ollamaName + ellipsis, provisional, modelLabel("test-model")}));
+    EXPECT_TRUE(showedInOrder(
+        statuses, {working, "Preview " + dot + " asking " + ollamaName + ellipsis,
+                   "Asking " + ollamaName + ellipsis, provisional, modelLabel("test-model")}));
     // One press, one undo step: the takes that follow replace each other without adding any.
     EXPECT_EQ(processor().undoCount(), undoBefore + 1);
     processor().undo();
@@ -501,9 +503,11 @@ TEST_F(EditorGeneration, ProviderDecidesRequestPreviewAndStatus)
 
         EXPECT_EQ(server.chats().size(), chatsBefore + (c.requested ? 1 : 0));
         if (c.requested)
+        {
             EXPECT_NE(server.chats().back().body.find("\"model\":\"" +
                                                       c.requestedModel.toStdString() + "\""),
                       std::string::npos);
+        }
         ASSERT_FALSE(statuses.empty());
         EXPECT_EQ(statuses.front(), working);
         EXPECT_TRUE(showedInOrder(statuses, c.shown));
@@ -535,8 +539,10 @@ TEST_F(EditorGeneration, BuiltInProviderAnswersOnTheWorker)
     EXPECT_TRUE(idleEverywhere());
 }
 
-// A second press within 300 ms of the last accepted one still marks the editor busy, records
-// an undo step and resets the status, but queues nothing and does not count as a take.
+// A press within 300 ms of the last accepted one (while busy the button cancels, so such a
+// press comes once the take has arrived) records an undo step but queues nothing, makes no
+// take and does not count; nothing is left running, so the editor is idle again at once and
+// the status line shows what it showed before.
 TEST_F(EditorGeneration, PressesWithin300msAreDropped)
 {
     struct Case
@@ -549,65 +555,48 @@ TEST_F(EditorGeneration, PressesWithin300msAreDropped)
         {0, true, false},  {100, true, false}, {299, false, false},
         {300, true, true}, {300, false, true}, {5000, true, true},
     };
-    useProvider("gemini"); // no key: every accepted press gives its take at once
-    for (const auto& c : cases)
+    for (const auto* providerId : {"gemini", "local"})
     {
-        SCOPED_TRACE(testing::Message() << c.gapMs << " ms later, same prompt " << c.samePrompt);
-        generation().lastPrompt = {};
-        generation().take = 0;
-        sequences.clear();
-        const auto undoBefore = processor().undoCount();
+        useProvider(providerId);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << providerId << ", " << c.gapMs
+                                              << " ms later, same prompt " << c.samePrompt);
+            generation().lastPrompt = {};
+            generation().take = 0;
+            generate("bright house in A minor");
+            waitUntilSettled();
+            const auto firstPress = now;
+            const auto shown = editor().statusLabel.getText();
+            const auto undoBefore = processor().undoCount();
+            sequences.clear();
 
-        generate("bright house in A minor");
-        const auto firstPress = now;
-        // The second press comes before the first take was handed back.
-        if (!c.samePrompt)
-            type("bright house in A minor, darker");
-        now += c.gapMs;
-        clickGenerate();
+            if (!c.samePrompt)
+                type("bright house in A minor, darker");
+            now += c.gapMs;
+            clickGenerate();
 
-        EXPECT_EQ(processor().undoCount(), undoBefore + 2);
-        EXPECT_EQ(editor().statusLabel.getText(), working);
-        EXPECT_TRUE(editor().awaitingResult);
-        EXPECT_EQ(generation().lastGenerateMs, c.accepted ? now : firstPress);
-        EXPECT_EQ(generation().take, c.accepted && c.samePrompt ? 1 : 0);
-        EXPECT_EQ(generation().lastPrompt, c.accepted && !c.samePrompt
-                                               ? "bright house in A minor, darker"
-                                               : "bright house in A minor");
+            EXPECT_EQ(processor().undoCount(), undoBefore + 1);
+            EXPECT_EQ(generation().lastGenerateMs, c.accepted ? now : firstPress);
+            EXPECT_EQ(generation().take, c.accepted && c.samePrompt ? 1 : 0);
+            EXPECT_EQ(generation().lastPrompt, c.accepted && !c.samePrompt
+                                                   ? "bright house in A minor, darker"
+                                                   : "bright house in A minor");
+            if (c.accepted)
+            {
+                EXPECT_TRUE(busyEverywhere());
+                EXPECT_EQ(editor().statusLabel.getText(), working);
+            }
+            else
+            {
+                EXPECT_TRUE(idleEverywhere());
+                EXPECT_EQ(editor().statusLabel.getText(), shown);
+            }
 
-        waitUntilSettled();
-        EXPECT_EQ(sequences.size(), c.accepted ? 2u : 1u);
-        EXPECT_EQ(editor().statusLabel.getText(), "Built-in");
-        EXPECT_TRUE(idleEverywhere());
-    }
-}
-
-// A dropped press after the earlier take has already arrived has no result coming to end the
-// busy state it put up: it ends at once and the status line goes back to the last one.
-TEST_F(EditorGeneration, DroppedPressAfterTheTakeArrivedLeavesTheEditorIdle)
-{
-    struct Case
-    {
-        const char* providerId;
-    };
-    for (const auto& c : std::vector<Case>{{"gemini"}, {"local"}})
-    {
-        SCOPED_TRACE(c.providerId);
-        useProvider(c.providerId);
-        generate("slow gospel");
-        waitUntilSettled();
-        const auto shown = editor().statusLabel.getText();
-        const auto take = current();
-        const auto undoBefore = processor().undoCount();
-        const auto takeNumber = generation().take;
-
-        now += 120;
-        clickGenerate();
-        EXPECT_TRUE(idleEverywhere());
-        EXPECT_EQ(editor().statusLabel.getText(), shown);
-        EXPECT_EQ(processor().undoCount(), undoBefore + 1);
-        EXPECT_EQ(current(), take);
-        EXPECT_EQ(generation().take, takeNumber);
+            waitUntilSettled();
+            EXPECT_EQ(sequences.size(), c.accepted ? 1u : 0u);
+            EXPECT_TRUE(idleEverywhere());
+        }
     }
 }
 
@@ -839,7 +828,9 @@ TEST_F(EditorGeneration, ComposeModeSwitchIsStoredAndFollowed)
         EXPECT_EQ(editor().scaleFeelBar.aiMode, !internal);
         EXPECT_EQ(editor().scaleFeelBar.lockButton.isEnabled(), !internal);
         if (internal)
+        {
             EXPECT_EQ(editor().promptBar.presetBox.getSelectedId(), 3);
+        }
     }
 
     // While a generation runs the lock stays disabled in either mode.
