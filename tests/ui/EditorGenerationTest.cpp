@@ -220,10 +220,13 @@ protected:
     LumveyProcessor& processor() { return *fixture.processor; }
     Controller& generation() { return fixture.processor->generation; }
 
+    // The user picks the provider (and its model) on the settings page and comes back.
     void useProvider(const juce::String& id, const juce::String& model = {})
     {
+        harness.click(editor().pageTabs[1]->getBounds().getCentre());
         processor().settings.setProviderId(id);
         processor().settings.setModel(id, model);
+        harness.click(editor().pageTabs[0]->getBounds().getCentre());
     }
 
     juce::Point<int> centreOf(const juce::Component& component)
