@@ -54,4 +54,6 @@ void LumveyEditor::modeChanged(Mode) {}
 
 void LumveyEditor::lockChanged(bool) {}
 
+void LumveyEditor::followBassOnly(bool) {}
+
 } // namespace lumvey

@@ -91,8 +91,10 @@ public:
     void keyChanged(int tonic);
     void modeChanged(Mode mode);
     void lockChanged(bool locked);
+    void followBassOnly(bool bassOnly);
 
     // Chord editing handlers (EditorChordHandlers.cpp).
+    void openChordEditor(int index, std::optional<ChordEditorOverlay::Tab> tab = std::nullopt);
     void chordChanged(int index, std::optional<Chord> chord);
     void notesEdited(int index, std::vector<EditedNote> notes);
     void resetNotes(int index);
