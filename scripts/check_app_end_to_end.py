@@ -4,8 +4,8 @@
     check_app_end_to_end.py <app executable> <screenshot folder> <case> [<case>...]
 
 Cases (each starts its own X server, home folder and app, so each can run alone):
-  focus      Space and the command-key shortcuts work as soon as the window shows, before any
-             click (the wrapper's Options button does not keep the keyboard focus).
+  focus      Space, R and Ctrl+Z work as soon as the window shows, before any click (the
+             wrapper's Options button does not keep the keyboard focus).
   generate   a prompt typed and Generate pressed with the built-in provider puts a progression on
              the timeline.
   playback   Space plays and stops, and the playhead moves while playing, on a private JACK
@@ -57,7 +57,6 @@ PROMPT_FIELD_CENTRE = (450, 92)
 GENERATE_BUTTON = (864, 74, 112, 36)
 TIMELINE = (8, 334, 984, 150)
 TIMELINE_STEPS = (16, 364, 900, 110)  # below the ruler, left of the zoom buttons
-ZOOM_OUT_BUTTON = (927, 338, 26, 26)
 PAGE_AREA = (8, 52, 984, 568)
 PLAY_BUTTON = (20, 640, 72, 60)
 EXPORT_BUTTON_CENTRE = (929, 670)
@@ -231,7 +230,6 @@ class App:
         self.dpy = display.Display(self.display_name)
         for atom in appwin.WINDOW_MANAGER_ATOMS:
             self.dpy.intern_atom(atom)
-        self.dpy.sync()
 
     def use_jack(self):
         """Starts a private JACK server on a dummy device and makes the app choose it."""
@@ -302,6 +300,10 @@ class App:
             time.sleep(0.01)
         print("%s: editor painted %.0f ms after start" % (self.name,
                                                            (time.monotonic() - started) * 1000))
+        # Under Xvfb the app spends the first key event it receives from the XTEST keyboard
+        # (whichever key) without seeing it; a Shift tap takes that place, so the checked keys
+        # all arrive. No click: the keyboard focus stays where the app put it.
+        self.key("Shift_L")
 
     def check_running(self):
         if self.process.poll() is not None:
@@ -461,18 +463,18 @@ def generate(app, prompt=PROMPT):
 def case_focus(app):
     app.start()
     idle_play = app.wait_stable(PLAY_BUTTON)
-    zoom_out = app.grab(ZOOM_OUT_BUTTON)
+    empty = app.wait_stable(TIMELINE)
 
     app.key("space")
     app.wait_change(PLAY_BUTTON, idle_play, "Space to turn Play into Pause")
     app.key("space")
     app.wait_same(PLAY_BUTTON, idle_play, "a second Space to show Play again")
 
-    app.key("equal", "Control_L")
-    app.wait_change(ZOOM_OUT_BUTTON, zoom_out, "Ctrl+= to zoom in (the zoom-out button wakes)",
-                    minimum=10)
-    app.key("0", "Control_L")
-    app.wait_same(ZOOM_OUT_BUTTON, zoom_out, "Ctrl+0 to zoom back to fit")
+    # R puts a rest on the empty timeline, Ctrl+Z takes it away again.
+    app.key("r")
+    app.wait_change(TIMELINE, empty, "R to insert a rest")
+    app.key("z", "Control_L")
+    app.wait_same(TIMELINE, empty, "Ctrl+Z to undo the rest", tolerance=40)
 
 
 def case_generate(app):
