@@ -444,6 +444,4 @@ void LumveyEditor::lockChanged(bool locked)
     processor.scaleLocked = locked;
 }
 
-void LumveyEditor::followBassOnly(bool) {}
-
 } // namespace lumvey
