@@ -13,9 +13,9 @@ namespace lumvey
 namespace
 {
 
-using lumvey::testing::chord;
-using lumvey::testing::chordStep;
-using lumvey::testing::sequenceOf;
+using lumvey::test::chord;
+using lumvey::test::chordStep;
+using lumvey::test::sequenceOf;
 
 // The editor's processor and editor in a plug-in host, the processor's state set by hand as the
 // audio thread and the handlers would leave it, and one tick of the display timer at a time.

@@ -14,9 +14,9 @@ namespace lumvey
 namespace
 {
 
-using lumvey::testing::chord;
-using lumvey::testing::chordStep;
-using lumvey::testing::sequenceOf;
+using lumvey::test::chord;
+using lumvey::test::chordStep;
+using lumvey::test::sequenceOf;
 using Tab = ChordEditorOverlay::Tab;
 using Key = juce::KeyPress;
 
