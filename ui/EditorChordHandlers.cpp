@@ -7,6 +7,8 @@
 namespace lumvey
 {
 
+void LumveyEditor::openChordEditor(int, std::optional<ChordEditorOverlay::Tab>) {}
+
 void LumveyEditor::chordChanged(int, std::optional<Chord>) {}
 
 void LumveyEditor::notesEdited(int, std::vector<EditedNote>) {}

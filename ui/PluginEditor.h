@@ -93,6 +93,7 @@ public:
     void lockChanged(bool locked);
 
     // Chord editing handlers (EditorChordHandlers.cpp).
+    void openChordEditor(int index, std::optional<ChordEditorOverlay::Tab> tab = std::nullopt);
     void chordChanged(int index, std::optional<Chord> chord);
     void notesEdited(int index, std::vector<EditedNote> notes);
     void resetNotes(int index);
