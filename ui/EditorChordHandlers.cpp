@@ -151,6 +151,4 @@ void LumveyEditor::explorerReplace(int index, Chord from, Chord to)
     processor.setStepChord(index, std::move(to));
 }
 
-void LumveyEditor::openChordEditor(int, std::optional<ChordEditorOverlay::Tab>) {}
-
 } // namespace lumvey
