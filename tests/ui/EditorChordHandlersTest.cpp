@@ -18,10 +18,10 @@ namespace lumvey
 namespace
 {
 
-using lumvey::testing::chord;
-using lumvey::testing::chordStep;
-using lumvey::testing::restStep;
-using lumvey::testing::sequenceOf;
+using lumvey::test::chord;
+using lumvey::test::chordStep;
+using lumvey::test::restStep;
+using lumvey::test::sequenceOf;
 using test::boundsWithin;
 using test::ComponentHarness;
 using test::EditorFixture;
