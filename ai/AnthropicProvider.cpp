@@ -1,10 +1,8 @@
 #include "ai/AnthropicProvider.h"
 
-#include "ai/HttpPoster.h"
 #include "ai/OutputFormatPrompt.h"
 #include "ai/ProviderText.h"
-#include "ai/ServerSentEvents.h"
-#include "core/JsonValue.h"
+#include "ai/StreamedJsonRequest.h"
 
 #include <optional>
 
@@ -14,7 +12,6 @@ namespace
 {
 
 constexpr const char* fallbackModel = "claude-sonnet-5";
-constexpr int badResponse = static_cast<int>(ProviderErrorKind::BadResponse);
 
 bool prefillAccepted(const juce::String& model)
 {
@@ -53,6 +50,80 @@ std::string restoredReply(const std::string& reply, bool prefill)
     return prefill && !startsWithBrace(reply) ? "{" + reply : reply;
 }
 
+// Messages API events and replies.
+class AnthropicReader : public StreamedJsonReader
+{
+public:
+    explicit AnthropicReader(bool prefill) : prefill_(prefill) {}
+
+    const std::string* readEvent(const JsonValue& event, ServiceAnswer& answer) override
+    {
+        const auto* type = event.find("type");
+        const auto kind = type != nullptr ? type->asString("") : "";
+        if (kind == "content_block_delta")
+        {
+            const auto* delta = event.find("delta");
+            const auto* text = delta ? delta->find("text") : nullptr;
+            if (text == nullptr)
+                return nullptr;
+            const auto piece = text->asString("");
+            answer.text += piece;
+            // Whether the brace goes back in front is settled by the first visible character;
+            // from then on the shown text only grows, so the reader never rescans it.
+            if (shown_.empty())
+            {
+                if (answer.text.find_first_not_of(" \t\r\n\v\f") != std::string::npos)
+                    shown_ = restoredReply(answer.text, prefill_);
+            }
+            else
+            {
+                shown_ += piece;
+            }
+            return shown_.empty() ? nullptr : &shown_;
+        }
+        if (kind == "message_delta")
+        {
+            const auto* delta = event.find("delta");
+            if (const auto* reason = delta ? delta->find("stop_reason") : nullptr)
+                answer.stopReason = reason->asString("");
+        }
+        return nullptr;
+    }
+
+    std::optional<juce::String> readWhole(const JsonValue& reply, ServiceAnswer& answer) override
+    {
+        const auto* content = reply.find("content");
+        const auto* reason = reply.find("stop_reason");
+        const bool refused = reason != nullptr && reason->asString("") == "refusal";
+        const bool blocks = content != nullptr && content->kind == JsonValue::Kind::Array;
+        if (!refused && (!blocks || content->items.empty()))
+            return juce::String("Claude returned no content blocks.");
+        if (blocks)
+            for (const auto& block : content->items)
+                if (const auto* text = block.find("text"))
+                    answer.text += text->asString(""); // thinking and tool blocks carry no text
+        if (reason != nullptr)
+            answer.stopReason = reason->asString("");
+        return std::nullopt;
+    }
+
+    std::optional<juce::String> withheldReason(const ServiceAnswer& answer) const override
+    {
+        if (answer.stopReason == "refusal")
+            return juce::String("Claude declined to answer (stop reason: refusal).");
+        return std::nullopt;
+    }
+
+    std::string finalText(const ServiceAnswer& answer) const override
+    {
+        return restoredReply(answer.text, prefill_);
+    }
+
+private:
+    bool prefill_;
+    std::string shown_; // the text with the brace restored, once visible text has arrived
+};
+
 } // namespace
 
 juce::String AnthropicProvider::defaultApiRoot()
@@ -60,21 +131,9 @@ juce::String AnthropicProvider::defaultApiRoot()
     return "https://api.anthropic.com";
 }
 
-AnthropicProvider::AnthropicProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
-
-juce::String AnthropicProvider::id() const
+AnthropicProvider::AnthropicProvider(juce::String apiRoot)
+    : CataloguedProvider("anthropic"), apiRoot_(std::move(apiRoot))
 {
-    return "anthropic";
-}
-
-juce::String AnthropicProvider::displayName() const
-{
-    return "Anthropic Claude";
-}
-
-bool AnthropicProvider::requiresNetwork() const
-{
-    return true;
 }
 
 juce::StringArray AnthropicProvider::availableModels() const
@@ -91,7 +150,7 @@ ProviderResponse AnthropicProvider::fetch(const ProviderRequest& request, std::a
 {
     const auto model = request.model.isEmpty() ? juce::String(fallbackModel) : request.model;
     return send(request.apiKey, model, request.systemPrompt, request.userPrompt, request.timeoutMs,
-                8192, true, cancel, request.onText, apiRoot_);
+                8192, true, cancel, request.onText);
 }
 
 ProviderResponse AnthropicProvider::testConnection(const juce::String& apiKey,
@@ -99,169 +158,33 @@ ProviderResponse AnthropicProvider::testConnection(const juce::String& apiKey,
                                                    std::atomic<bool>& cancel)
 {
     const auto chosen = model.isEmpty() ? juce::String(fallbackModel) : model;
-    return send(apiKey, chosen, {}, connectionTestPrompt, timeoutMs, 1024, false, cancel, {},
-                apiRoot_);
+    return send(apiKey, chosen, {}, connectionTestPrompt, timeoutMs, 1024, false, cancel, {});
 }
 
 ProviderResponse AnthropicProvider::send(const juce::String& apiKey, const juce::String& model,
                                          const juce::String& systemText,
                                          const juce::String& userText, int timeoutMs,
                                          int outputLimit, bool prefillWanted,
-                                         std::atomic<bool>& cancel, const TextReader& onText,
-                                         const juce::String& apiRoot)
+                                         std::atomic<bool>& cancel,
+                                         const ProviderRequest::TextReader& onText)
 {
-    ProviderResponse response;
-    response.model = model;
-    if (apiKey.isEmpty())
-    {
-        response.errorKind = static_cast<int>(ProviderErrorKind::NoKey);
-        response.error = "No Anthropic key. Add one in Settings.";
-        return response;
-    }
-
     const bool prefill = prefillWanted && prefillAccepted(model);
-    const bool streaming = static_cast<bool>(onText);
 
-    juce::StringPairArray headers; // keys compared ignoring case
-    headers.set("Content-Type", "application/json");
-    headers.set("x-api-key", apiKey);
-    headers.set("anthropic-version", "2023-06-01");
+    StreamedJsonRequest request;
+    request.serviceName = "Claude";
+    request.keyOwner = "Anthropic";
+    request.apiKey = apiKey;
+    request.model = model;
+    request.url = apiRoot_ + "/v1/messages";
+    request.headers.set("x-api-key", apiKey);
+    request.headers.set("anthropic-version", "2023-06-01");
+    request.body = requestBody(model, outputLimit, systemText, userText, prefill,
+                               thinksAdaptively(model), static_cast<bool>(onText));
+    request.timeoutMs = timeoutMs;
+    request.cutOffReason = "max_tokens";
 
-    // Stream state for this one request.
-    ServerSentEventLines lines;
-    std::string collected;
-    std::string shown; // collected with the brace restored, once visible text has arrived
-    std::string stopReason;
-    std::optional<std::string> streamError;
-    HttpPoster::ChunkReader reader;
-    if (streaming)
-    {
-        reader = [&](const char* bytes, int count)
-        {
-            lines.append(bytes, count,
-                         [&](std::string_view payload)
-                         {
-                             const auto event = JsonValue::parse(payload);
-                             if (!event)
-                                 return;
-                             const auto* type = event->find("type");
-                             const auto kind = type != nullptr ? type->asString("") : "";
-                             if (kind == "content_block_delta")
-                             {
-                                 const auto* delta = event->find("delta");
-                                 const auto* text = delta ? delta->find("text") : nullptr;
-                                 if (text == nullptr)
-                                     return;
-                                 const auto piece = text->asString("");
-                                 collected += piece;
-                                 // Whether the brace goes back in front is settled by the
-                                 // first visible character; from then on the shown text only
-                                 // grows, so the reader never rescans it.
-                                 if (shown.empty())
-                                 {
-                                     if (!collected.empty() &&
-                                         collected.find_first_not_of(" \t\r\n\v\f") !=
-                                             std::string::npos)
-                                         shown = restoredReply(collected, prefill);
-                                 }
-                                 else
-                                 {
-                                     shown += piece;
-                                 }
-                                 if (!shown.empty())
-                                     onText(shown);
-                             }
-                             else if (kind == "message_delta")
-                             {
-                                 const auto* delta = event->find("delta");
-                                 const auto* reason = delta ? delta->find("stop_reason") : nullptr;
-                                 if (reason != nullptr)
-                                     stopReason = reason->asString("");
-                             }
-                             else if (kind == "error")
-                             {
-                                 const auto* error = event->find("error");
-                                 const auto* message = error ? error->find("message") : nullptr;
-                                 if (message != nullptr)
-                                     streamError = message->asString("");
-                             }
-                         });
-        };
-    }
-
-    const auto body = requestBody(model, outputLimit, systemText, userText, prefill,
-                                  thinksAdaptively(model), streaming);
-    const auto posted = HttpPoster::post(apiRoot + "/v1/messages", fromUtf8(body), headers,
-                                         timeoutMs, cancel, reader);
-    if (!posted.ok)
-    {
-        response.errorKind = posted.errorKind;
-        response.error = posted.error;
-        return response;
-    }
-
-    std::string reply;
-    if (streaming)
-    {
-        if (streamError)
-        {
-            response.errorKind = badResponse;
-            response.error = "Claude: " + fromUtf8(*streamError);
-            return response;
-        }
-        reply = collected;
-    }
-    else
-    {
-        const auto parsed = JsonValue::parse(posted.body.toStdString());
-        if (!parsed)
-        {
-            response.errorKind = badResponse;
-            response.error = "Claude returned a body that was not JSON.";
-            return response;
-        }
-        const auto* error = parsed->find("error");
-        if (const auto* message = error ? error->find("message") : nullptr)
-        {
-            response.errorKind = badResponse;
-            response.error = "Claude: " + fromUtf8(message->asString(""));
-            return response;
-        }
-        const auto* content = parsed->find("content");
-        const auto* reason = parsed->find("stop_reason");
-        const bool refused = reason != nullptr && reason->asString("") == "refusal";
-        if (!refused && (content == nullptr || content->kind != JsonValue::Kind::Array ||
-                         content->items.empty()))
-        {
-            response.errorKind = badResponse;
-            response.error = "Claude returned no content blocks.";
-            return response;
-        }
-        if (content != nullptr && content->kind == JsonValue::Kind::Array)
-            for (const auto& block : content->items)
-                if (const auto* text = block.find("text"))
-                    reply += text->asString(""); // thinking and tool blocks carry no text
-        if (const auto* reason = parsed->find("stop_reason"))
-            stopReason = reason->asString("");
-    }
-
-    if (stopReason == "refusal")
-    {
-        response.errorKind = badResponse;
-        response.error = "Claude declined to answer (stop reason: refusal).";
-        return response;
-    }
-
-    if (reply.empty())
-    {
-        response.errorKind = badResponse;
-        response.error = "Claude returned an empty answer.";
-        return response;
-    }
-    response.ok = true;
-    response.text = fromUtf8(restoredReply(reply, prefill));
-    response.cutOff = stopReason == "max_tokens";
-    return response;
+    AnthropicReader reader(prefill);
+    return sendStreamedJson(request, reader, cancel, onText);
 }
 
 } // namespace lumvey

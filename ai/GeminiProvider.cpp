@@ -1,10 +1,8 @@
 #include "ai/GeminiProvider.h"
 
-#include "ai/HttpPoster.h"
 #include "ai/OutputFormatPrompt.h"
 #include "ai/ProviderText.h"
-#include "ai/ServerSentEvents.h"
-#include "core/JsonValue.h"
+#include "ai/StreamedJsonRequest.h"
 
 #include <optional>
 
@@ -14,7 +12,6 @@ namespace
 {
 
 constexpr const char* fallbackModel = "gemini-3.6-flash";
-constexpr int badResponse = static_cast<int>(ProviderErrorKind::BadResponse);
 
 const juce::StringArray& knownModels()
 {
@@ -78,12 +75,6 @@ const JsonValue* firstCandidate(const JsonValue& value)
     return &candidates->items.front();
 }
 
-const JsonValue* errorMessage(const JsonValue& value)
-{
-    const auto* error = value.find("error");
-    return error != nullptr ? error->find("message") : nullptr;
-}
-
 // Appends the text of every part of the candidate that is not a thought; true when at least one
 // such part carried a "text" member.
 bool collectAnswerText(const JsonValue& candidate, std::string& collected)
@@ -109,7 +100,7 @@ bool collectAnswerText(const JsonValue& candidate, std::string& collected)
 
 bool isOverloaded(const ProviderResponse& response)
 {
-    return !response.ok && response.errorKind == badResponse &&
+    return !response.ok && response.errorKind == errorKindValue(ProviderErrorKind::BadResponse) &&
            (response.error.contains("HTTP 503") || response.error.contains("high demand"));
 }
 
@@ -147,6 +138,111 @@ bool withheld(const std::string& finishReason)
     return finishReason == "SAFETY" || finishReason == "RECITATION";
 }
 
+const JsonValue* blockReasonIn(const JsonValue& value)
+{
+    const auto* feedback = value.find("promptFeedback");
+    return feedback ? feedback->find("blockReason") : nullptr;
+}
+
+// Generate-content events and replies.
+class GeminiReader : public StreamedJsonReader
+{
+public:
+    explicit GeminiReader(bool streaming) : streaming_(streaming) {}
+
+    // The service said, in the middle of a stream, that it is overloaded.
+    bool overloaded() const { return overloaded_; }
+
+    const std::string* readEvent(const JsonValue& event, ServiceAnswer& answer) override
+    {
+        if (const auto* blocked = blockReasonIn(event))
+            blockReason_ = blocked->asString("");
+        const auto* candidate = firstCandidate(event);
+        if (candidate == nullptr)
+            return nullptr;
+        if (const auto* finish = candidate->find("finishReason"))
+            answer.stopReason = finish->asString("");
+        return collectAnswerText(*candidate, answer.text) ? &answer.text : nullptr;
+    }
+
+    // An error in the middle of a stream comes as a bare, pretty-printed JSON object over
+    // several lines, not as a "data:" event; its lines are gathered from its opening brace on.
+    void readOtherLine(std::string_view line) override
+    {
+        const auto first = line.find_first_not_of(" \t");
+        if (bareObject_.empty() && (first == std::string_view::npos || line[first] != '{'))
+            return;
+        bareObject_.append(line);
+        bareObject_ += '\n';
+    }
+
+    void endStream(std::string_view unfinished, ServiceAnswer& answer) override
+    {
+        if (bareObject_.empty())
+            return;
+        bareObject_.append(unfinished);
+        const auto object = JsonValue::extractObject(bareObject_);
+        const auto parsed = object ? JsonValue::parse(*object) : std::nullopt;
+        if (const auto error = parsed ? serviceErrorIn(*parsed) : std::nullopt)
+        {
+            answer.streamError = error->message;
+            overloaded_ = error->overloaded;
+        }
+    }
+
+    std::optional<juce::String> readWhole(const JsonValue& reply, ServiceAnswer& answer) override
+    {
+        if (const auto* candidate = firstCandidate(reply))
+        {
+            const auto* finish = candidate->find("finishReason");
+            answer.stopReason = finish ? finish->asString("") : std::string("unknown");
+            collectAnswerText(*candidate, answer.text);
+            return std::nullopt;
+        }
+        if (const auto* blocked = blockReasonIn(reply))
+        {
+            blockReason_ = blocked->asString("");
+            return std::nullopt;
+        }
+        return juce::String("Gemini returned no candidates.");
+    }
+
+    // An invalid key comes as HTTP 400 with its reason among the error's details.
+    void readFailure(const HttpPoster::Result& posted, ProviderResponse& response) override
+    {
+        if (posted.status != 400)
+            return;
+        const auto parsed = JsonValue::parse(posted.body.toStdString());
+        const auto error = parsed ? serviceErrorIn(*parsed) : std::nullopt;
+        if (!error || !error->keyInvalid)
+            return;
+        response.errorKind = errorKindValue(ProviderErrorKind::KeyRejected);
+        response.error = "That key was rejected (HTTP 400)" +
+                         (error->message.empty() ? juce::String(". Check the key in Settings.")
+                                                 : ": " + fromUtf8(error->message));
+    }
+
+    std::optional<juce::String> withheldReason(const ServiceAnswer& answer) const override
+    {
+        if (!blockReason_.empty())
+            return "Gemini declined the prompt (" + fromUtf8(blockReason_) + ").";
+        if (withheld(answer.stopReason))
+            return "Gemini stopped the answer (finish reason: " + fromUtf8(answer.stopReason) +
+                   ").";
+        // A whole reply tells why it came empty.
+        if (!streaming_ && answer.text.empty())
+            return "Gemini returned an empty answer (finish reason: " +
+                   fromUtf8(answer.stopReason) + ").";
+        return std::nullopt;
+    }
+
+private:
+    bool streaming_;
+    bool overloaded_ = false;
+    std::string blockReason_;
+    std::string bareObject_;
+};
+
 } // namespace
 
 juce::String GeminiProvider::defaultApiRoot()
@@ -154,21 +250,9 @@ juce::String GeminiProvider::defaultApiRoot()
     return "https://generativelanguage.googleapis.com";
 }
 
-GeminiProvider::GeminiProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
-
-juce::String GeminiProvider::id() const
+GeminiProvider::GeminiProvider(juce::String apiRoot)
+    : CataloguedProvider("gemini"), apiRoot_(std::move(apiRoot))
 {
-    return "gemini";
-}
-
-juce::String GeminiProvider::displayName() const
-{
-    return "Google Gemini";
-}
-
-bool GeminiProvider::requiresNetwork() const
-{
-    return true;
 }
 
 juce::StringArray GeminiProvider::availableModels() const
@@ -198,9 +282,8 @@ ProviderResponse GeminiProvider::fetch(const ProviderRequest& request, std::atom
     for (const auto& model : chain)
     {
         bool overloaded = false;
-        response =
-            exchange(request.apiKey, model, request.systemPrompt, request.userPrompt,
-                     request.timeoutMs, 8192, true, cancel, request.onText, apiRoot_, overloaded);
+        response = send(request.apiKey, model, request.systemPrompt, request.userPrompt,
+                        request.timeoutMs, 8192, true, cancel, request.onText, overloaded);
         if (!(overloaded || isOverloaded(response)) || cancel.load())
             return response;
     }
@@ -212,206 +295,35 @@ ProviderResponse GeminiProvider::testConnection(const juce::String& apiKey,
                                                 std::atomic<bool>& cancel)
 {
     const auto chosen = model.isEmpty() ? juce::String(fallbackModel) : model;
+    bool overloaded = false;
     return send(apiKey, chosen, {}, connectionTestPrompt, timeoutMs, 1024, false, cancel, {},
-                apiRoot_);
+                overloaded);
 }
 
 ProviderResponse GeminiProvider::send(const juce::String& apiKey, const juce::String& model,
                                       const juce::String& systemText, const juce::String& userText,
                                       int timeoutMs, int outputLimit, bool schemaWanted,
-                                      std::atomic<bool>& cancel, const TextReader& onText,
-                                      const juce::String& apiRoot)
+                                      std::atomic<bool>& cancel,
+                                      const ProviderRequest::TextReader& onText, bool& overloaded)
 {
-    bool overloaded = false;
-    return exchange(apiKey, model, systemText, userText, timeoutMs, outputLimit, schemaWanted,
-                    cancel, onText, apiRoot, overloaded);
-}
-
-ProviderResponse GeminiProvider::exchange(const juce::String& apiKey, const juce::String& model,
-                                          const juce::String& systemText,
-                                          const juce::String& userText, int timeoutMs,
-                                          int outputLimit, bool schemaWanted,
-                                          std::atomic<bool>& cancel, const TextReader& onText,
-                                          const juce::String& apiRoot, bool& overloaded)
-{
-    ProviderResponse response;
-    response.model = model;
-    if (apiKey.isEmpty())
-    {
-        response.errorKind = static_cast<int>(ProviderErrorKind::NoKey);
-        response.error = "No Gemini key. Add one in Settings.";
-        return response;
-    }
-
     const auto chosen = knownModelOrDefault(model);
-    response.model = chosen;
     const bool streaming = static_cast<bool>(onText);
 
-    juce::StringPairArray headers; // keys compared ignoring case
-    headers.set("Content-Type", "application/json");
-    headers.set("x-goog-api-key", apiKey);
+    StreamedJsonRequest request;
+    request.serviceName = "Gemini";
+    request.keyOwner = "Gemini";
+    request.apiKey = apiKey;
+    request.model = chosen;
+    request.url = apiRoot_ + "/v1beta/models/" + juce::URL::addEscapeChars(chosen, false) +
+                  (streaming ? ":streamGenerateContent?alt=sse" : ":generateContent");
+    request.headers.set("x-goog-api-key", apiKey);
+    request.body = requestBody(chosen, systemText, userText, outputLimit, schemaWanted);
+    request.timeoutMs = timeoutMs;
+    request.cutOffReason = "MAX_TOKENS";
 
-    const auto address = apiRoot + "/v1beta/models/" + juce::URL::addEscapeChars(chosen, false) +
-                         (streaming ? ":streamGenerateContent?alt=sse" : ":generateContent");
-
-    ServerSentEventLines lines;
-    std::string collected;
-    std::string finishReason;
-    std::string blockReason;
-    // An error in the middle of a stream comes as a bare, pretty-printed JSON object over
-    // several lines, not as a "data:" event; its lines are gathered from its opening brace on.
-    std::string bareObject;
-    std::optional<std::string> streamError;
-    HttpPoster::ChunkReader reader;
-    if (streaming)
-    {
-        reader = [&](const char* bytes, int count)
-        {
-            lines.append(
-                bytes, count,
-                [&](std::string_view payload)
-                {
-                    const auto event = JsonValue::parse(payload);
-                    if (!event)
-                        return;
-                    if (const auto* message = errorMessage(*event))
-                    {
-                        streamError = message->asString("");
-                        return;
-                    }
-                    const auto* feedback = event->find("promptFeedback");
-                    if (const auto* blocked = feedback ? feedback->find("blockReason") : nullptr)
-                        blockReason = blocked->asString("");
-                    const auto* candidate = firstCandidate(*event);
-                    if (candidate == nullptr)
-                        return;
-                    if (const auto* finish = candidate->find("finishReason"))
-                        finishReason = finish->asString("");
-                    if (collectAnswerText(*candidate, collected))
-                        onText(collected);
-                },
-                [&](std::string_view line)
-                {
-                    const auto first = line.find_first_not_of(" \t");
-                    if (bareObject.empty() &&
-                        (first == std::string_view::npos || line[first] != '{'))
-                        return;
-                    bareObject.append(line);
-                    bareObject += '\n';
-                });
-        };
-    }
-
-    const auto body = requestBody(chosen, systemText, userText, outputLimit, schemaWanted);
-    const auto posted =
-        HttpPoster::post(address, fromUtf8(body), headers, timeoutMs, cancel, reader);
-    if (!posted.ok)
-    {
-        response.errorKind = posted.errorKind;
-        response.error = posted.error;
-        // An invalid key comes as HTTP 400 with its reason among the error's details.
-        if (posted.status == 400)
-            if (const auto parsed = JsonValue::parse(posted.body.toStdString()))
-                if (const auto error = serviceErrorIn(*parsed); error && error->keyInvalid)
-                {
-                    response.errorKind = static_cast<int>(ProviderErrorKind::KeyRejected);
-                    response.error =
-                        "That key was rejected (HTTP 400)" +
-                        (error->message.empty() ? juce::String(". Check the key in Settings.")
-                                                : ": " + fromUtf8(error->message));
-                }
-        return response;
-    }
-
-    if (streaming)
-    {
-        if (!bareObject.empty())
-        {
-            bareObject.append(lines.unfinishedLine());
-            const auto object = JsonValue::extractObject(bareObject);
-            const auto parsed = object ? JsonValue::parse(*object) : std::nullopt;
-            if (const auto error = parsed ? serviceErrorIn(*parsed) : std::nullopt)
-            {
-                streamError = error->message;
-                overloaded = error->overloaded;
-            }
-        }
-        if (streamError)
-        {
-            response.errorKind = badResponse;
-            response.error = "Gemini: " + fromUtf8(*streamError);
-        }
-        else if (!blockReason.empty())
-        {
-            response.errorKind = badResponse;
-            response.error = "Gemini declined the prompt (" + fromUtf8(blockReason) + ").";
-        }
-        else if (withheld(finishReason))
-        {
-            response.errorKind = badResponse;
-            response.error =
-                "Gemini stopped the answer (finish reason: " + fromUtf8(finishReason) + ").";
-        }
-        else if (collected.empty())
-        {
-            response.errorKind = badResponse;
-            response.error = "Gemini returned an empty answer.";
-        }
-        else
-        {
-            response.ok = true;
-            response.text = fromUtf8(collected);
-            response.cutOff = finishReason == "MAX_TOKENS";
-        }
-        return response;
-    }
-
-    const auto parsed = JsonValue::parse(posted.body.toStdString());
-    if (!parsed)
-    {
-        response.errorKind = badResponse;
-        response.error = "Gemini returned a body that was not JSON.";
-        return response;
-    }
-    if (const auto* message = errorMessage(*parsed))
-    {
-        response.errorKind = badResponse;
-        response.error = "Gemini: " + fromUtf8(message->asString(""));
-        return response;
-    }
-    if (const auto* candidate = firstCandidate(*parsed))
-    {
-        const auto* finish = candidate->find("finishReason");
-        const auto reason = finish ? finish->asString("") : std::string("unknown");
-        if (withheld(reason))
-        {
-            response.errorKind = badResponse;
-            response.error = "Gemini stopped the answer (finish reason: " + fromUtf8(reason) + ").";
-            return response;
-        }
-        std::string reply;
-        collectAnswerText(*candidate, reply);
-        if (!reply.empty())
-        {
-            response.ok = true;
-            response.text = fromUtf8(reply);
-            response.cutOff = reason == "MAX_TOKENS";
-            return response;
-        }
-        response.errorKind = badResponse;
-        response.error =
-            "Gemini returned an empty answer (finish reason: " + fromUtf8(reason) + ").";
-        return response;
-    }
-    const auto* feedback = parsed->find("promptFeedback");
-    if (const auto* blocked = feedback ? feedback->find("blockReason") : nullptr)
-    {
-        response.errorKind = badResponse;
-        response.error = "Gemini declined the prompt (" + fromUtf8(blocked->asString("")) + ").";
-        return response;
-    }
-    response.errorKind = badResponse;
-    response.error = "Gemini returned no candidates.";
+    GeminiReader reader(streaming);
+    auto response = sendStreamedJson(request, reader, cancel, onText);
+    overloaded = reader.overloaded();
     return response;
 }
 

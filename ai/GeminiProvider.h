@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/ProgressionProvider.h"
+#include "ai/CataloguedProvider.h"
 
 namespace lumvey
 {
@@ -9,19 +9,14 @@ namespace lumvey
 // known models are ever asked (any other name becomes the default); generations carry a response
 // schema of the answer shape, skip "thought" parts of the reply and, when the service is
 // overloaded, are retried with the next known model.
-class GeminiProvider : public ProgressionProvider
+class GeminiProvider : public CataloguedProvider
 {
 public:
-    using TextReader = std::function<void(const std::string&)>;
-
     // The service's documented API root; "/v1beta/models/" and the model follow it.
     static juce::String defaultApiRoot();
 
     explicit GeminiProvider(juce::String apiRoot = defaultApiRoot());
 
-    juce::String id() const override;
-    juce::String displayName() const override;
-    bool requiresNetwork() const override;
     juce::StringArray availableModels() const override;
     juce::String defaultModel() const override;
 
@@ -32,22 +27,16 @@ public:
     // The model when it is exactly one of the known four, else the default.
     juce::String resolveModel(const juce::String& model) const;
 
-    // One request to one model (after resolving it). The system text is wrapped with the
-    // output-format sentence here.
-    static ProviderResponse send(const juce::String& apiKey, const juce::String& model,
-                                 const juce::String& systemText, const juce::String& userText,
-                                 int timeoutMs, int outputLimit, bool schemaWanted,
-                                 std::atomic<bool>& cancel, const TextReader& onText,
-                                 const juce::String& apiRoot = defaultApiRoot());
-
 private:
-    // send, also telling whether the service reported itself overloaded in the middle of a
-    // stream, so that fetch moves on to the next model as it does for an overload status.
-    static ProviderResponse exchange(const juce::String& apiKey, const juce::String& model,
-                                     const juce::String& systemText, const juce::String& userText,
-                                     int timeoutMs, int outputLimit, bool schemaWanted,
-                                     std::atomic<bool>& cancel, const TextReader& onText,
-                                     const juce::String& apiRoot, bool& overloaded);
+    // One request to one model (after resolving it), also telling whether the service reported
+    // itself overloaded in the middle of a stream, so that fetch moves on to the next model as
+    // it does for an overload status. The system text is wrapped with the output-format
+    // sentence here.
+    ProviderResponse send(const juce::String& apiKey, const juce::String& model,
+                          const juce::String& systemText, const juce::String& userText,
+                          int timeoutMs, int outputLimit, bool schemaWanted,
+                          std::atomic<bool>& cancel, const ProviderRequest::TextReader& onText,
+                          bool& overloaded);
 
     juce::String apiRoot_;
 };

@@ -138,27 +138,26 @@ juce::String GenerationController::modelLabel(const juce::String& displayName,
 
 juce::String GenerationController::errorKindText(int errorKind)
 {
-    switch (errorKind)
+    switch (static_cast<ProviderErrorKind>(errorKind))
     {
-    case 0:
+    case ProviderErrorKind::None:
         return "No error";
-    case 1:
+    case ProviderErrorKind::NoKey:
         return "No key set";
-    case 2:
+    case ProviderErrorKind::Unreachable:
         return "Could not reach the service";
-    case 3:
+    case ProviderErrorKind::KeyRejected:
         return "That key was rejected";
-    case 4:
+    case ProviderErrorKind::RateLimited:
         return "Rate limited";
-    case 5:
+    case ProviderErrorKind::BadResponse:
         return "Unexpected response";
-    case 6:
+    case ProviderErrorKind::TimedOut:
         return "Timed out";
-    case 7:
+    case ProviderErrorKind::Cancelled:
         return "Cancelled";
-    default:
-        return "Unknown error";
     }
+    return "Unknown error";
 }
 
 void GenerationController::run()
@@ -262,7 +261,7 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
             auto validated =
                 validateModelProgression(scanner.closed(text), partialSpec, job.voicing);
             const auto count = static_cast<int>(validated.sequence.steps.size());
-            if (validated.status == 2 || count <= lastCount)
+            if (validated.status == ValidationStatus::rejected || count <= lastCount)
                 return;
             lastCount = count;
 
@@ -283,7 +282,7 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
     // A provider that stopped because of a cancel reports Cancelled even when a newer
     // submission has cleared the flag since: such a job is over, not failed.
     const bool stoppedByCancel =
-        !reply.ok && reply.errorKind == static_cast<int>(ProviderErrorKind::Cancelled);
+        !reply.ok && reply.errorKind == errorKindValue(ProviderErrorKind::Cancelled);
     if (cancelRequested.load() || stoppedByCancel)
     {
         endCancelledJob();
@@ -315,7 +314,7 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
         endCancelledJob(); // the check of a long answer is a stage of its own
         return;
     }
-    if (validated.status == 2)
+    if (validated.status == ValidationStatus::rejected)
     {
         const auto error =
             reply.cutOff

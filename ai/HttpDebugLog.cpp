@@ -1,6 +1,5 @@
 #include "ai/HttpDebugLog.h"
 
-#include "ai/LumveySettings.h"
 #include "ai/ProviderText.h"
 #include "core/DisplayText.h"
 
@@ -29,14 +28,12 @@ bool loggingEnabled()
 
 } // namespace
 
-void debugLog(const juce::String& line)
+void debugLog(const juce::File& folder, const juce::String& line)
 {
-    if (!loggingEnabled())
+    if (!loggingEnabled() || !folder.isDirectory())
         return;
 
-    const auto file = LumveySettings::configFile().getSiblingFile("http-debug.log");
-    if (!file.getParentDirectory().isDirectory())
-        return;
+    const auto file = folder.getChildFile("http-debug.log");
 
     juce::FileOutputStream out(file); // positioned at the end of an existing file
     if (out.failedToOpen())

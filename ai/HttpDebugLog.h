@@ -6,9 +6,9 @@ namespace lumvey
 {
 
 // The optional network log. When the process started with LUMVEY_HTTP_DEBUG set to exactly "1",
-// appends the local time, two blanks and line to "http-debug.log" beside the settings file (the
-// file is created, its folder is not). Callers pass only method, address, status and size:
-// never headers, bodies or keys. Failures to write are ignored.
-void debugLog(const juce::String& line);
+// appends the local time, two blanks and line to "http-debug.log" in folder (the file is
+// created, the folder is not). Callers pass only method, address, status and size: never
+// headers, bodies or keys. Failures to write are ignored.
+void debugLog(const juce::File& folder, const juce::String& line);
 
 } // namespace lumvey

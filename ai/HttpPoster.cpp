@@ -3,6 +3,7 @@
 #include "ai/HttpDebugLog.h"
 #include "ai/HttpTransfer.h"
 #include "ai/ProgressionProvider.h"
+#include "ai/SettingsFolder.h"
 #include "core/JsonValue.h"
 
 #include <algorithm>
@@ -65,11 +66,6 @@ juce::String cancelledBody(const std::string& bytes)
     return juce::String::createStringFromData(bytes.data(), static_cast<int>(end));
 }
 
-int kindValue(ProviderErrorKind kind)
-{
-    return static_cast<int>(kind);
-}
-
 bool carriesCredentials(const juce::StringPairArray& headers)
 {
     for (const auto& key : headers.getAllKeys())
@@ -86,22 +82,22 @@ juce::String statusError(int status, const juce::String& body, int& kind)
 
     if (status == 401 || status == 403)
     {
-        kind = kindValue(ProviderErrorKind::KeyRejected);
+        kind = errorKindValue(ProviderErrorKind::KeyRejected);
         return "That key was rejected (HTTP " + code + ")" +
                (message.isNotEmpty() ? ": " + message : ". Check the key in Settings.");
     }
     if (status == 429)
     {
-        kind = kindValue(ProviderErrorKind::RateLimited);
+        kind = errorKindValue(ProviderErrorKind::RateLimited);
         return "Rate limited by the provider (HTTP 429)" +
                (message.isNotEmpty() ? ": " + message : juce::String(". Try again shortly."));
     }
     if (status >= 1 && status <= 399)
     {
-        kind = kindValue(ProviderErrorKind::None);
+        kind = errorKindValue(ProviderErrorKind::None);
         return {};
     }
-    kind = kindValue(ProviderErrorKind::BadResponse);
+    kind = errorKindValue(ProviderErrorKind::BadResponse);
     return "The service returned HTTP " + code +
            (message.isNotEmpty() ? ": " + message : juce::String("."));
 }
@@ -115,7 +111,7 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
     Result result;
     if (cancel.load())
     {
-        result.errorKind = kindValue(ProviderErrorKind::Cancelled);
+        result.errorKind = errorKindValue(ProviderErrorKind::Cancelled);
         result.error = "Cancelled.";
         return result;
     }
@@ -171,13 +167,13 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
         }
         if (cancelled)
             result.body = cancelledBody(outcome.body);
-        debugLog("POST " + url + " -> " + juce::String(result.status) + ", " +
-                 juce::String(static_cast<juce::int64>(outcome.body.size())) + " bytes" +
-                 (cancelled ? ", cancelled" : ""));
+        debugLog(settingsFolder(), "POST " + url + " -> " + juce::String(result.status) + ", " +
+                                       juce::String(static_cast<juce::int64>(outcome.body.size())) +
+                                       " bytes" + (cancelled ? ", cancelled" : ""));
 
         if (cancelled)
         {
-            result.errorKind = kindValue(ProviderErrorKind::Cancelled);
+            result.errorKind = errorKindValue(ProviderErrorKind::Cancelled);
             result.error = "Cancelled.";
             return result;
         }
@@ -185,16 +181,16 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
         switch (outcome.end)
         {
         case HttpTransferEnd::Broken:
-            result.errorKind = kindValue(ProviderErrorKind::BadResponse);
+            result.errorKind = errorKindValue(ProviderErrorKind::BadResponse);
             result.error =
                 "The connection to " + host + " broke off before the answer was complete.";
             return result;
         case HttpTransferEnd::TooLarge:
-            result.errorKind = kindValue(ProviderErrorKind::BadResponse);
+            result.errorKind = errorKindValue(ProviderErrorKind::BadResponse);
             result.error = "The answer from " + host + " was larger than 8 MiB.";
             return result;
         case HttpTransferEnd::RedirectRefused:
-            result.errorKind = kindValue(ProviderErrorKind::BadResponse);
+            result.errorKind = errorKindValue(ProviderErrorKind::BadResponse);
             result.error = host + " redirected the request to " +
                            juce::String(outcome.refusedRedirectOrigin) +
                            "; it was not followed, so the key was not sent there.";
@@ -204,20 +200,21 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
         }
 
         result.error = statusError(result.status, result.body, result.errorKind);
-        result.ok = result.errorKind == kindValue(ProviderErrorKind::None);
+        result.ok = result.errorKind == errorKindValue(ProviderErrorKind::None);
         return result;
     }
 
     const bool cancelled = cancel.load() || outcome.end == HttpTransferEnd::Cancelled;
-    debugLog("POST " + url + " -> no stream (status 0" + (cancelled ? ", cancelled)" : ")"));
+    debugLog(settingsFolder(),
+             "POST " + url + " -> no stream (status 0" + (cancelled ? ", cancelled)" : ")"));
     if (cancelled)
     {
-        result.errorKind = kindValue(ProviderErrorKind::Cancelled);
+        result.errorKind = errorKindValue(ProviderErrorKind::Cancelled);
         result.error = "Cancelled.";
     }
     else
     {
-        result.errorKind = kindValue(ProviderErrorKind::Unreachable);
+        result.errorKind = errorKindValue(ProviderErrorKind::Unreachable);
         result.error = "Could not reach " + host +
                        ". Check your connection, or whether this host blocks plugin network "
                        "access.";

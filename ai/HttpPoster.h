@@ -22,7 +22,7 @@ public:
         // Kept on failure too, so the service's own message can be shown; of a cancelled
         // exchange only the first 64 KiB are kept.
         juce::String body;
-        int errorKind = 0; // a ProviderErrorKind
+        int errorKind = 0; // a ProviderErrorKind, as errorKindValue gives it
         juce::String error;
     };
 

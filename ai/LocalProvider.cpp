@@ -13,20 +13,7 @@ const char* const rulesEngine = "rules-engine";
 
 } // namespace
 
-juce::String LocalProvider::id() const
-{
-    return "local";
-}
-
-juce::String LocalProvider::displayName() const
-{
-    return "Built-in (offline)";
-}
-
-bool LocalProvider::requiresNetwork() const
-{
-    return false;
-}
+LocalProvider::LocalProvider() : CataloguedProvider("local") {}
 
 juce::StringArray LocalProvider::availableModels() const
 {

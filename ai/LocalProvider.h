@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/ProgressionProvider.h"
+#include "ai/CataloguedProvider.h"
 
 namespace lumvey
 {
@@ -8,12 +8,11 @@ namespace lumvey
 // The built-in rules engine behind the provider interface: it answers offline, at once and
 // always successfully, writing its own progression in the answer format a model is asked for,
 // so the worker validates, caches and labels it like any other reply.
-class LocalProvider : public ProgressionProvider
+class LocalProvider : public CataloguedProvider
 {
 public:
-    juce::String id() const override;
-    juce::String displayName() const override;
-    bool requiresNetwork() const override;
+    LocalProvider();
+
     juce::StringArray availableModels() const override;
     juce::String defaultModel() const override;
 

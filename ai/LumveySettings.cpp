@@ -1,6 +1,9 @@
 #include "ai/LumveySettings.h"
 
 #include "ai/ProviderRegistry.h"
+#include "ai/ProviderText.h"
+#include "ai/SettingsFolder.h"
+#include "core/JsonValue.h"
 
 #include <cerrno>
 #include <cmath>
@@ -14,77 +17,62 @@ namespace lumvey
 namespace
 {
 
-// JUCE's JSON reader recurses once per nesting level and overflows the stack on deeply nested
-// input, and accumulates integer literals in an int64 without an overflow check. A settings file
-// never needs either, so text showing them is treated as a broken file before it is parsed.
-constexpr int deepestNesting = 256;
-constexpr int longestDigitRun = 18;
+// The file is read with the core's JSON reader, which limits its nesting and reads any number
+// safely; its values convert as the framework's values would (a number or a boolean stands for
+// its text, a text for the number or truth it spells).
 
-// Mirrors how the reader sees the text: strings open with ' or " and end with the same quote,
-// a backslash takes the next character with it, and the text ends at its first NUL. After a minus
-// sign (and blanks) the reader takes the next character as the number's first digit whatever it
-// is, so a quote there opens no string, and a letter there adds a large value to the number: text
-// with anything but a digit after a minus sign is not JSON and is refused.
-bool isSafeToParse(const char* text)
+bool truthOf(const JsonValue& value)
 {
-    int depth = 0;
-    int digits = 0;
-    char quote = 0;
-    for (const char* c = text; *c != 0; ++c)
+    switch (value.kind)
     {
-        if (quote != 0)
-        {
-            if (*c == '\\')
-            {
-                if (*++c == 0)
-                    break;
-            }
-            else if (*c == quote)
-            {
-                quote = 0;
-            }
-            continue;
-        }
-        if (*c == '-')
-        {
-            const char* next = c + 1;
-            while (*next == ' ' || (*next >= '\t' && *next <= '\r'))
-                ++next;
-            if (*next < '0' || *next > '9')
-                return false;
-        }
-        digits = (*c >= '0' && *c <= '9') ? digits + 1 : 0;
-        if (digits > longestDigitRun)
-            return false;
-        if (*c == '"' || *c == '\'')
-            quote = *c;
-        else if (*c == '[' || *c == '{')
-        {
-            if (++depth > deepestNesting)
-                return false;
-        }
-        else if ((*c == ']' || *c == '}') && --depth == 0)
-            return true; // the reader stops at the end of the top-level value
+    case JsonValue::Kind::Bool:
+        return value.boolean;
+    case JsonValue::Kind::Number:
+        return value.number != 0.0;
+    case JsonValue::Kind::String:
+    {
+        const auto text = fromUtf8(value.string);
+        return text.getIntValue() != 0 || text.trim().equalsIgnoreCase("true") ||
+               text.trim().equalsIgnoreCase("yes");
     }
-    return true;
+    case JsonValue::Kind::Array:
+    case JsonValue::Kind::Object:
+        return true;
+    default:
+        return false;
+    }
 }
 
-int clampedTimeout(const juce::var& value)
+int clampedTimeout(const JsonValue& value)
 {
-    // Converted as a double first: a huge or fractional number cast straight to int is undefined.
-    double ms = static_cast<double>(value);
+    double ms = value.kind == JsonValue::Kind::String ? fromUtf8(value.string).getDoubleValue()
+                                                      : value.asNumber(0.0);
     if (std::isnan(ms))
         ms = 0.0;
     return static_cast<int>(juce::jlimit(2000.0, 120000.0, ms));
 }
 
-void readTable(const juce::var& value, juce::StringPairArray& table)
+// The last member of that name, as a hand-edited file that names a setting twice means it.
+const JsonValue* lastMember(const JsonValue& object, std::string_view name)
 {
-    if (value.isArray())
-        return;
-    if (auto* object = value.getDynamicObject())
-        for (const auto& member : object->getProperties())
-            table.set(member.name.toString(), member.value.toString());
+    const JsonValue* found = nullptr;
+    for (const auto& [key, value] : object.members)
+        if (key == name)
+            found = &value;
+    return found;
+}
+
+juce::String textOf(const JsonValue& value)
+{
+    if (value.kind == JsonValue::Kind::Bool)
+        return value.boolean ? "1" : "0";
+    return fromUtf8(value.asString(""));
+}
+
+void readTable(const JsonValue& value, juce::StringPairArray& table)
+{
+    for (const auto& [name, member] : value.members) // only an object has members
+        table.set(fromUtf8(name), textOf(member));
 }
 
 juce::var tableAsObject(const juce::StringPairArray& table)
@@ -94,7 +82,7 @@ juce::var tableAsObject(const juce::StringPairArray& table)
     const auto& keys = table.getAllKeys();
     const auto& values = table.getAllValues();
     for (int i = 0; i < keys.size(); ++i)
-        if (keys[i].isNotEmpty()) // the reader refuses a whole file holding an empty name
+        if (keys[i].isNotEmpty()) // an entry without an id belongs to no provider
             object->setProperty(keys[i], values[i]);
     return result;
 }
@@ -193,9 +181,7 @@ LumveySettings::LumveySettings()
 
 juce::File LumveySettings::configFile()
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile("Lumvey")
-        .getChildFile("config.json");
+    return settingsFolder().getChildFile("config.json");
 }
 
 juce::String LumveySettings::environmentVariableFor(const juce::String& providerId)
@@ -210,38 +196,27 @@ void LumveySettings::load()
     if (!file.existsAsFile())
         return;
 
-    const auto text = file.loadFileAsString();
-    if (!isSafeToParse(text.toRawUTF8()))
-        return;
-    juce::var parsed;
-    if (juce::JSON::parse(text, parsed).failed() || parsed.isArray())
-        return;
-    auto* root = parsed.getDynamicObject();
-    if (root == nullptr)
+    const auto parsed = JsonValue::parse(file.loadFileAsString().toStdString());
+    if (!parsed || parsed->kind != JsonValue::Kind::Object)
         return;
 
-    auto member = [root](const char* name) -> const juce::var*
+    if (const auto* value = lastMember(*parsed, "provider"))
     {
-        return root->getProperties().getVarPointer(juce::Identifier(name));
-    };
-
-    if (const auto* value = member("provider"))
-    {
-        providerId = value->toString();
+        providerId = textOf(*value);
         if (!ProviderRegistry::isKnown(providerId))
             providerId = "local";
     }
-    if (const auto* value = member("composeMode"))
-        composeMode = value->toString() == "internal" ? "internal" : "ai";
-    if (const auto* value = member("timeoutMs"))
+    if (const auto* value = lastMember(*parsed, "composeMode"))
+        composeMode = textOf(*value) == "internal" ? "internal" : "ai";
+    if (const auto* value = lastMember(*parsed, "timeoutMs"))
         timeoutMs = clampedTimeout(*value);
-    if (const auto* value = member("cacheEnabled"))
-        cacheEnabled = static_cast<bool>(*value);
-    if (const auto* value = member("theme"))
-        theme = value->toString() == "light" ? "light" : "dark";
-    if (const auto* value = member("models"))
+    if (const auto* value = lastMember(*parsed, "cacheEnabled"))
+        cacheEnabled = truthOf(*value);
+    if (const auto* value = lastMember(*parsed, "theme"))
+        theme = textOf(*value) == "light" ? "light" : "dark";
+    if (const auto* value = lastMember(*parsed, "models"))
         readTable(*value, models);
-    if (const auto* value = member("apiKeys"))
+    if (const auto* value = lastMember(*parsed, "apiKeys"))
         readTable(*value, apiKeys);
 }
 

@@ -1,12 +1,11 @@
 #include "ai/OpenAiCompatibleProvider.h"
 
 #include "ai/HttpDebugLog.h"
-#include "ai/HttpPoster.h"
 #include "ai/HttpTransfer.h"
 #include "ai/OutputFormatPrompt.h"
 #include "ai/ProviderText.h"
-#include "ai/ServerSentEvents.h"
-#include "core/JsonValue.h"
+#include "ai/SettingsFolder.h"
+#include "ai/StreamedJsonRequest.h"
 
 #include <cstdlib>
 #include <optional>
@@ -16,8 +15,55 @@ namespace lumvey
 namespace
 {
 
-constexpr int badResponse = static_cast<int>(ProviderErrorKind::BadResponse);
 constexpr int modelListTimeoutMs = 800;
+constexpr const char* localOllamaRoot = "http://localhost:11434";
+
+const OpenAiCompatibleService& openAiService()
+{
+    static const OpenAiCompatibleService row{
+        "openai",
+        "https://api.openai.com",
+        "/v1",
+        {"gpt-5.6-terra", "gpt-5.6-luna", "gpt-5.5", "gpt-6-astra"},
+        "max_completion_tokens",
+        true,
+        false};
+    return row;
+}
+
+const OpenAiCompatibleService& ollamaCloudService()
+{
+    static const OpenAiCompatibleService row{
+        "ollama_cloud", "https://ollama.com",
+        "/v1",          {"gpt-oss:120b", "gemma4:31b", "nemotron-3-super", "gpt-oss:20b"},
+        "max_tokens",   false,
+        false};
+    return row;
+}
+
+const OpenAiCompatibleService& openRouterService()
+{
+    static const OpenAiCompatibleService row{"openrouter",
+                                             "https://openrouter.ai",
+                                             "/api/v1",
+                                             {"openrouter/free", "google/gemma-4-31b-it:free",
+                                              "nvidia/nemotron-3-super-120b-a12b:free",
+                                              "nex-agi/nex-n2.5-pro:free"},
+                                             "max_tokens",
+                                             false,
+                                             true};
+    return row;
+}
+
+// The root is found at each request (OllamaProvider::baseUrl); the models are what is offered
+// when the server cannot list its own.
+const OpenAiCompatibleService& localOllamaService()
+{
+    static const OpenAiCompatibleService row{
+        "ollama",     "",    "/v1", {"llama3.2", "qwen2.5", "mistral", "gemma3"},
+        "max_tokens", false, false};
+    return row;
+}
 
 juce::String withoutTrailingSlashes(juce::String address)
 {
@@ -53,12 +99,6 @@ const JsonValue* firstChoice(const JsonValue& value)
     return &choices->items.front();
 }
 
-const JsonValue* errorMessage(const JsonValue& value)
-{
-    const auto* error = value.find("error");
-    return error != nullptr ? error->find("message") : nullptr;
-}
-
 // A text member of the object, or "" when absent or null.
 std::string textOf(const JsonValue* object, std::string_view name)
 {
@@ -66,11 +106,94 @@ std::string textOf(const JsonValue* object, std::string_view name)
     return member != nullptr ? member->asString("") : std::string();
 }
 
+// Chat-completions events and replies.
+class ChatReader : public StreamedJsonReader
+{
+public:
+    ChatReader(juce::String serviceName, bool forbiddenMeansRefusedInput)
+        : serviceName_(std::move(serviceName)),
+          forbiddenMeansRefusedInput_(forbiddenMeansRefusedInput)
+    {
+    }
+
+    const std::string* readEvent(const JsonValue& event, ServiceAnswer& answer) override
+    {
+        const auto* choice = firstChoice(event);
+        if (const auto reason = textOf(choice, "finish_reason"); !reason.empty())
+            answer.stopReason = reason;
+        const auto* delta = choice ? choice->find("delta") : nullptr;
+        refusal_ += textOf(delta, "refusal");
+        const auto text = textOf(delta, "content");
+        if (text.empty())
+            return nullptr; // role-only and finishing chunks
+        answer.text += text;
+        return &answer.text;
+    }
+
+    std::optional<juce::String> readWhole(const JsonValue& reply, ServiceAnswer& answer) override
+    {
+        const auto* choice = firstChoice(reply);
+        if (choice == nullptr)
+            return serviceName_ + " returned no choices.";
+        const auto* message = choice->find("message");
+        answer.text = textOf(message, "content"); // null content reads as ""
+        refusal_ = textOf(message, "refusal");
+        answer.stopReason = textOf(choice, "finish_reason");
+        return std::nullopt;
+    }
+
+    void readFailure(const HttpPoster::Result& posted, ProviderResponse& response) override
+    {
+        if (posted.status != 403 || !forbiddenMeansRefusedInput_)
+            return;
+        // A moderation block: the key is fine, the service refused what was asked.
+        const auto message = JsonValue::extractApiErrorMessage(posted.body.toStdString());
+        response.errorKind = errorKindValue(ProviderErrorKind::BadResponse);
+        response.error = message.empty()
+                             ? serviceName_ + " refused the input (HTTP 403)."
+                             : serviceName_ + " refused the input: " + fromUtf8(message);
+    }
+
+    std::optional<juce::String> withheldReason(const ServiceAnswer&) const override
+    {
+        if (refusal_.empty())
+            return std::nullopt;
+        return serviceName_ + " refused the request: " + fromUtf8(refusal_);
+    }
+
+private:
+    juce::String serviceName_;
+    bool forbiddenMeansRefusedInput_;
+    std::string refusal_; // the model's explanation when it refuses, in pieces
+};
+
 } // namespace
 
-bool OpenAiCompatibleProvider::requiresNetwork() const
+OpenAiCompatibleProvider::OpenAiCompatibleProvider(const OpenAiCompatibleService& service,
+                                                   juce::String apiRoot)
+    : CataloguedProvider(service.id), service_(service),
+      apiRoot_(apiRoot.isEmpty() ? juce::String(service.apiRoot) : std::move(apiRoot))
 {
-    return true;
+}
+
+juce::StringArray OpenAiCompatibleProvider::availableModels() const
+{
+    return service_.models;
+}
+
+juce::String OpenAiCompatibleProvider::defaultModel() const
+{
+    return service_.models[0];
+}
+
+juce::String OpenAiCompatibleProvider::baseUrl() const
+{
+    return withoutTrailingSlashes(apiRoot_) + service_.apiPath;
+}
+
+bool OpenAiCompatibleProvider::supportsReasoningEffort() const
+{
+    return service_.reasoningEffort;
 }
 
 ProviderResponse OpenAiCompatibleProvider::fetch(const ProviderRequest& request,
@@ -100,316 +223,70 @@ ProviderResponse OpenAiCompatibleProvider::send(const juce::String& apiKey,
                                                 const juce::String& systemText,
                                                 const juce::String& userText, int timeoutMs,
                                                 int outputLimit, std::atomic<bool>& cancel,
-                                                const TextReader& onText) const
+                                                const ProviderRequest::TextReader& onText) const
 {
-    ProviderResponse response;
-    response.model = model;
     const auto name = displayName();
-    if (requiresKey() && apiKey.isEmpty())
-    {
-        response.errorKind = static_cast<int>(ProviderErrorKind::NoKey);
-        response.error = "No " + name + " key. Add one in Settings.";
-        return response;
-    }
-
-    juce::StringPairArray headers; // keys compared ignoring case
-    headers.set("Content-Type", "application/json");
+    StreamedJsonRequest request;
+    request.serviceName = name;
+    request.keyOwner = name;
+    request.keyRequired = requiresKey();
+    request.apiKey = apiKey;
+    request.model = model;
+    request.url = baseUrl() + "/chat/completions";
     if (apiKey.isNotEmpty())
-        headers.set("Authorization", "Bearer " + apiKey);
+        request.headers.set("Authorization", "Bearer " + apiKey);
+    request.body = requestBody(model, systemText, userText, service_.outputLimitField, outputLimit,
+                               service_.reasoningEffort, static_cast<bool>(onText));
+    request.timeoutMs = timeoutMs;
+    request.cutOffReason = "length";
 
-    const bool streaming = static_cast<bool>(onText);
-    ServerSentEventLines lines;
-    std::string collected;
-    std::string refusal;      // the model's explanation when it refuses, in pieces
-    std::string finishReason; // the last one given
-    std::optional<std::string> streamError;
-    HttpPoster::ChunkReader reader;
-    if (streaming)
-    {
-        reader = [&](const char* bytes, int count)
-        {
-            lines.append(bytes, count,
-                         [&](std::string_view payload)
-                         {
-                             if (payload == "[DONE]")
-                                 return;
-                             const auto event = JsonValue::parse(payload);
-                             if (!event)
-                                 return;
-                             if (const auto* message = errorMessage(*event))
-                             {
-                                 streamError = message->asString("");
-                                 return;
-                             }
-                             const auto* choice = firstChoice(*event);
-                             if (const auto reason = textOf(choice, "finish_reason");
-                                 !reason.empty())
-                                 finishReason = reason;
-                             const auto* delta = choice ? choice->find("delta") : nullptr;
-                             refusal += textOf(delta, "refusal");
-                             const auto text = textOf(delta, "content");
-                             if (text.empty())
-                                 return; // role-only and finishing chunks
-                             collected += text;
-                             onText(collected);
-                         });
-        };
-    }
-
-    const auto body = requestBody(model, systemText, userText, outputLimitField(), outputLimit,
-                                  supportsReasoningEffort(), streaming);
-    const auto posted = HttpPoster::post(baseUrl() + "/chat/completions", fromUtf8(body), headers,
-                                         timeoutMs, cancel, reader);
-    if (!posted.ok)
-    {
-        response.errorKind = posted.errorKind;
-        response.error = posted.error;
-        if (posted.status == 403 && forbiddenMeansRefusedInput())
-        {
-            // A moderation block: the key is fine, the service refused what was asked.
-            const auto message = JsonValue::extractApiErrorMessage(posted.body.toStdString());
-            response.errorKind = badResponse;
-            response.error = message.empty() ? name + " refused the input (HTTP 403)."
-                                             : name + " refused the input: " + fromUtf8(message);
-        }
-        return response;
-    }
-
-    std::string reply;
-    if (streaming)
-    {
-        if (streamError)
-        {
-            response.errorKind = badResponse;
-            response.error = name + ": " + fromUtf8(*streamError);
-            return response;
-        }
-        reply = collected;
-    }
-    else
-    {
-        const auto parsed = JsonValue::parse(posted.body.toStdString());
-        if (!parsed)
-        {
-            response.errorKind = badResponse;
-            response.error = name + " returned a body that was not JSON.";
-            return response;
-        }
-        if (const auto* message = errorMessage(*parsed))
-        {
-            response.errorKind = badResponse;
-            response.error = name + ": " + fromUtf8(message->asString(""));
-            return response;
-        }
-        const auto* choice = firstChoice(*parsed);
-        if (choice == nullptr)
-        {
-            response.errorKind = badResponse;
-            response.error = name + " returned no choices.";
-            return response;
-        }
-        const auto* message = choice->find("message");
-        reply = textOf(message, "content"); // null content reads as ""
-        refusal = textOf(message, "refusal");
-        finishReason = textOf(choice, "finish_reason");
-    }
-
-    if (!refusal.empty())
-    {
-        response.errorKind = badResponse;
-        response.error = name + " refused the request: " + fromUtf8(refusal);
-        return response;
-    }
-    if (reply.empty())
-    {
-        response.errorKind = badResponse;
-        response.error = name + " returned an empty answer.";
-        return response;
-    }
-    response.ok = true;
-    response.text = fromUtf8(reply);
-    response.cutOff = finishReason == "length";
-    return response;
+    ChatReader reader(name, service_.forbiddenMeansRefusedInput);
+    return sendStreamedJson(request, reader, cancel, onText);
 }
 
-std::string OpenAiCompatibleProvider::outputLimitField() const
+OpenAiProvider::OpenAiProvider(juce::String apiRoot)
+    : OpenAiCompatibleProvider(openAiService(), std::move(apiRoot))
 {
-    return "max_tokens";
 }
 
-bool OpenAiCompatibleProvider::forbiddenMeansRefusedInput() const
+OllamaCloudProvider::OllamaCloudProvider(juce::String apiRoot)
+    : OpenAiCompatibleProvider(ollamaCloudService(), std::move(apiRoot))
 {
-    return false;
 }
 
-// --- OpenAI -------------------------------------------------------------------------------
-
-juce::String OpenAiProvider::defaultApiRoot()
+OpenRouterProvider::OpenRouterProvider(juce::String apiRoot)
+    : OpenAiCompatibleProvider(openRouterService(), std::move(apiRoot))
 {
-    return "https://api.openai.com";
-}
-
-OpenAiProvider::OpenAiProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
-
-juce::String OpenAiProvider::id() const
-{
-    return "openai";
-}
-
-juce::String OpenAiProvider::displayName() const
-{
-    return "OpenAI";
-}
-
-juce::StringArray OpenAiProvider::availableModels() const
-{
-    return {"gpt-5.6-terra", "gpt-5.6-luna", "gpt-5.5", "gpt-6-astra"};
-}
-
-juce::String OpenAiProvider::defaultModel() const
-{
-    return "gpt-5.6-terra";
-}
-
-juce::String OpenAiProvider::baseUrl() const
-{
-    return withoutTrailingSlashes(apiRoot_) + "/v1";
-}
-
-bool OpenAiProvider::supportsReasoningEffort() const
-{
-    return true;
-}
-
-std::string OpenAiProvider::outputLimitField() const
-{
-    return "max_completion_tokens";
-}
-
-// --- Ollama Cloud -------------------------------------------------------------------------
-
-juce::String OllamaCloudProvider::defaultApiRoot()
-{
-    return "https://ollama.com";
-}
-
-OllamaCloudProvider::OllamaCloudProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
-
-juce::String OllamaCloudProvider::id() const
-{
-    return "ollama_cloud";
-}
-
-juce::String OllamaCloudProvider::displayName() const
-{
-    return "Ollama Cloud";
-}
-
-juce::StringArray OllamaCloudProvider::availableModels() const
-{
-    return {"gpt-oss:120b", "gemma4:31b", "nemotron-3-super", "gpt-oss:20b"};
-}
-
-juce::String OllamaCloudProvider::defaultModel() const
-{
-    return "gpt-oss:120b";
-}
-
-juce::String OllamaCloudProvider::baseUrl() const
-{
-    return withoutTrailingSlashes(apiRoot_) + "/v1";
-}
-
-bool OllamaCloudProvider::supportsReasoningEffort() const
-{
-    return false;
-}
-
-// --- OpenRouter ---------------------------------------------------------------------------
-
-juce::String OpenRouterProvider::defaultApiRoot()
-{
-    return "https://openrouter.ai";
-}
-
-OpenRouterProvider::OpenRouterProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
-
-juce::String OpenRouterProvider::id() const
-{
-    return "openrouter";
-}
-
-juce::String OpenRouterProvider::displayName() const
-{
-    return "OpenRouter";
-}
-
-juce::StringArray OpenRouterProvider::availableModels() const
-{
-    return {"openrouter/free", "google/gemma-4-31b-it:free",
-            "nvidia/nemotron-3-super-120b-a12b:free", "nex-agi/nex-n2.5-pro:free"};
-}
-
-juce::String OpenRouterProvider::defaultModel() const
-{
-    return "openrouter/free";
-}
-
-juce::String OpenRouterProvider::baseUrl() const
-{
-    return withoutTrailingSlashes(apiRoot_) + "/api/v1";
-}
-
-bool OpenRouterProvider::supportsReasoningEffort() const
-{
-    return false;
-}
-
-bool OpenRouterProvider::forbiddenMeansRefusedInput() const
-{
-    return true;
 }
 
 // --- local Ollama -------------------------------------------------------------------------
 
-OllamaProvider::OllamaProvider(juce::String apiRoot) : apiRoot_(std::move(apiRoot)) {}
-
-juce::String OllamaProvider::id() const
+OllamaProvider::OllamaProvider(juce::String apiRoot)
+    : OpenAiCompatibleProvider(localOllamaService(), std::move(apiRoot))
 {
-    return "ollama";
-}
-
-juce::String OllamaProvider::displayName() const
-{
-    return "Ollama (local)";
-}
-
-bool OllamaProvider::requiresKey() const
-{
-    return false;
 }
 
 juce::String OllamaProvider::baseUrl() const
 {
-    auto root = apiRoot_;
+    auto root = apiRoot();
     if (root.isEmpty())
     {
         const char* variable = std::getenv("LUMVEY_OLLAMA_URL");
         root = juce::String::fromUTF8(variable != nullptr ? variable : "").trim();
     }
     if (root.isEmpty())
-        root = "http://localhost:11434";
-    return withoutTrailingSlashes(root) + "/v1";
-}
-
-bool OllamaProvider::supportsReasoningEffort() const
-{
-    return false;
+        root = localOllamaRoot;
+    return withoutTrailingSlashes(root) + service().apiPath;
 }
 
 juce::StringArray OllamaProvider::availableModels() const
 {
     return listModels(nullptr);
+}
+
+juce::String OllamaProvider::defaultModel() const
+{
+    return availableModels()[0];
 }
 
 juce::String OllamaProvider::modelOrDefault(const juce::String& model,
@@ -438,8 +315,9 @@ juce::StringArray OllamaProvider::listModels(const std::atomic<bool>* cancel) co
     {
         const auto body = juce::String::createStringFromData(outcome.body.data(),
                                                              static_cast<int>(outcome.body.size()));
-        debugLog("GET " + address + " -> " + juce::String(outcome.status) + ", " +
-                 juce::String(static_cast<juce::int64>(body.getNumBytesAsUTF8())) + " bytes");
+        debugLog(settingsFolder(),
+                 "GET " + address + " -> " + juce::String(outcome.status) + ", " +
+                     juce::String(static_cast<juce::int64>(body.getNumBytesAsUTF8())) + " bytes");
 
         const bool complete = outcome.end == HttpTransferEnd::Complete;
         if (complete && outcome.status >= 200 && outcome.status <= 299)
@@ -455,17 +333,13 @@ juce::StringArray OllamaProvider::listModels(const std::atomic<bool>* cancel) co
     }
     else
     {
-        debugLog("GET " + address + " -> no stream (status " + juce::String(outcome.status) + ")");
+        debugLog(settingsFolder(),
+                 "GET " + address + " -> no stream (status " + juce::String(outcome.status) + ")");
     }
 
     if (models.isEmpty())
-        return {"llama3.2", "qwen2.5", "mistral", "gemma3"};
+        return service().models;
     return models;
-}
-
-juce::String OllamaProvider::defaultModel() const
-{
-    return availableModels()[0];
 }
 
 } // namespace lumvey

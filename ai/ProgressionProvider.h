@@ -25,9 +25,17 @@ enum class ProviderErrorKind : int
     Cancelled = 7,   // the cancel flag was set before or during the request
 };
 
+// The kind as the int that results carry (and the worker's message table reads).
+constexpr int errorKindValue(ProviderErrorKind kind)
+{
+    return static_cast<int>(kind);
+}
+
 // One generation request as a provider sees it.
 struct ProviderRequest
 {
+    using TextReader = std::function<void(const std::string&)>;
+
     GenerationSpec spec;     // only the built-in provider reads it
     juce::String userPrompt; // the instruction sent as the user message
     juce::String systemPrompt;
@@ -36,7 +44,7 @@ struct ProviderRequest
     int timeoutMs = 30000;
     // Set: stream the reply and call this on the generation thread with the whole reply text
     // received so far (UTF-8) each time more arrives; each text extends the one before.
-    std::function<void(const std::string&)> onText;
+    TextReader onText;
 };
 
 struct ProviderResponse
@@ -44,7 +52,7 @@ struct ProviderResponse
     bool ok = false;
     juce::String text;  // the reply when ok
     juce::String error; // the user-facing message when not ok
-    int errorKind = static_cast<int>(ProviderErrorKind::None);
+    int errorKind = errorKindValue(ProviderErrorKind::None);
     juce::String model; // the model the request went to, also on failure
     // With ok: the service stopped at its output limit, so text is the answer as far as it came.
     bool cutOff = false;

@@ -1,5 +1,7 @@
 #include "core/JsonValue.h"
 
+#include "core/JsonStringTracker.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -644,27 +646,14 @@ std::string JsonValue::escape(std::string_view text)
 std::optional<std::string> JsonValue::extractObject(std::string_view text)
 {
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    JsonStringTracker strings;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+        if (strings.read(c) != JsonStringTracker::Byte::Structure)
             continue;
-        }
-        if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '{')
+        if (c == '{')
         {
             if (depth == 0)
                 start = i;

@@ -105,32 +105,15 @@ bool PartialAnswerScanner::update(std::string_view text)
     for (; i < text.size(); ++i)
     {
         const char c = text[i];
-        if (inString_)
+        const auto byte = strings_.read(c);
+        if (byte == JsonStringTracker::Byte::Closing && depth_ == 0)
         {
-            if (escaped_)
-            {
-                escaped_ = false;
-            }
-            else if (c == '\\')
-            {
-                escaped_ = true;
-            }
-            else if (c == '"')
-            {
-                inString_ = false;
-                if (depth_ == 0)
-                {
-                    lastEnd_ = i;
-                    ++entries_;
-                }
-            }
+            lastEnd_ = i;
+            ++entries_;
+        }
+        if (byte != JsonStringTracker::Byte::Structure)
             continue;
-        }
-        if (c == '"')
-        {
-            inString_ = true;
-        }
-        else if (c == ']' || c == '}')
+        if (c == ']' || c == '}')
         {
             if (depth_ == 0)
             {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/JsonStringTracker.h"
 #include "core/Sequence.h"
 
 #include <cstddef>
@@ -42,8 +43,7 @@ private:
     Phase phase_ = Phase::SeekingKey;
     std::size_t scanned_ = 0; // bytes of the text read so far
     std::size_t depth_ = 0;
-    bool inString_ = false;
-    bool escaped_ = false;
+    JsonStringTracker strings_;
     std::size_t lastEnd_ = 0; // the last byte of the last complete entry, when entries_ > 0
     int entries_ = 0;
 };

@@ -729,7 +729,8 @@ ValidationResult validateModelProgression(std::string_view text, const Generatio
     splitOverlongSteps(sequence);
     revoiceSequence(sequence, voicing);
 
-    result.status = result.repairs.empty() ? 0 : 1;
+    result.status =
+        result.repairs.empty() ? ValidationStatus::accepted : ValidationStatus::repaired;
     sequence.source = 2 + result.status;
     result.sequence = std::move(sequence);
     return result;

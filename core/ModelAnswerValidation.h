@@ -20,9 +20,17 @@ struct RepairNote
     friend bool operator==(const RepairNote&, const RepairNote&) = default;
 };
 
+// The values of ValidationResult::status.
+namespace ValidationStatus
+{
+inline constexpr int accepted = 0; // as it was
+inline constexpr int repaired = 1; // with repairs
+inline constexpr int rejected = 2;
+} // namespace ValidationStatus
+
 struct ValidationResult
 {
-    int status = 2; // 0 accepted as it was, 1 accepted with repairs, 2 rejected
+    int status = ValidationStatus::rejected;
     Sequence sequence;
     std::vector<RepairNote> repairs; // in the order made; kept on rejection too
     std::string error;               // the rejection text; empty unless rejected

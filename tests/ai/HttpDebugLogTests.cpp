@@ -218,12 +218,14 @@ void postRequestsWorthLogging()
     appendExpected("GET " + closedRoot + "/v1/models -> no stream (status 0)");
 }
 
-TEST(HttpDebugLogChild, Run)
+// The folder the settings store uses under the child's HOME.
+juce::File lumveyFolderOfHome()
 {
-    const auto scenario = childScenario();
-    if (scenario.empty())
-        GTEST_SKIP() << "runs only as a child of the debug log tests";
+    return homeFolder().getChildFile(".config").getChildFile("Lumvey");
+}
 
+void runChildScenario(const std::string& scenario)
+{
     if (scenario == "requests")
     {
         postRequestsWorthLogging();
@@ -235,13 +237,35 @@ TEST(HttpDebugLogChild, Run)
         HttpPoster::post(juce::String(server.url("/")), "{}", keyedHeaders(), 5000, clear, {});
         ::setenv("LUMVEY_HTTP_DEBUG", "1", 1);
         HttpPoster::post(juce::String(server.url("/")), "{}", keyedHeaders(), 5000, clear, {});
-        debugLog("direct line");
+        debugLog(lumveyFolderOfHome(), "direct line");
     }
     else if (scenario == "single-line")
     {
-        debugLog("POST http://example.invalid/ -> 200, 1 bytes");
+        debugLog(lumveyFolderOfHome(), "POST http://example.invalid/ -> 200, 1 bytes");
     }
 }
+
+// The child's one test exists only in a process started as a child, so that listing the tests
+// (and CTest) never sees it.
+class HttpDebugLogChild : public ::testing::Test
+{
+public:
+    explicit HttpDebugLogChild(std::string scenario) : scenario_(std::move(scenario)) {}
+    void TestBody() override { runChildScenario(scenario_); }
+
+private:
+    std::string scenario_;
+};
+
+const bool childRegistered = []
+{
+    const auto scenario = childScenario();
+    if (!scenario.empty())
+        ::testing::RegisterTest("HttpDebugLogChild", "Run", nullptr, nullptr, __FILE__, __LINE__,
+                                [scenario]() -> ::testing::Test*
+                                { return new HttpDebugLogChild(scenario); });
+    return true;
+}();
 
 // --- the parent side --------------------------------------------------------------------
 
