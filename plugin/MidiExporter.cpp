@@ -98,17 +98,30 @@ bool MidiExporter::writeToFile(const Sequence& sequence, const juce::File& targe
     file.addTrack(tempoTrack(sequence));
     file.addTrack(noteTrack(sequence, feel));
 
-    target.getParentDirectory().createDirectory();
-    if (target.exists() && !target.isDirectory() && !target.deleteFile())
+    juce::MemoryOutputStream bytes;
+    if (!file.writeTo(bytes, 1))
         return false;
 
-    juce::FileOutputStream out(target, 32768);
-    if (!out.openedOk())
+    // The file is written beside the target under a hidden temporary name and takes the
+    // target's place only once it is complete: a failed write (a full disk, a folder without
+    // write permission) leaves neither a partial file nor a damaged earlier one behind.
+    if (target.isDirectory())
         return false;
-    if (!file.writeTo(out, 1))
+    target.getParentDirectory().createDirectory();
+    const juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 32768);
+        if (!out.openedOk())
+            return false;
+        out.write(bytes.getData(), bytes.getDataSize());
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    // A short write (the disk filled up, a file size limit) is not always reported as an error.
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(bytes.getDataSize()))
         return false;
-    out.flush();
-    return out.getStatus().wasOk();
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 } // namespace lumvey

@@ -17,8 +17,8 @@ struct MidiExporter
     static juce::String suggestedFileName(const Sequence& sequence, const PlayFeel& feel);
 
     // Renders the progression with the playing style and writes the file, replacing whatever
-    // file is at the target. False for a progression without steps (nothing is touched) and for
-    // any failure to replace, open or write the target.
+    // file is at the target only once the new one is complete. False for a progression without
+    // steps and for any failure to write or replace; then the target is as it was.
     static bool writeToFile(const Sequence& sequence, const juce::File& target,
                             const PlayFeel& feel);
 

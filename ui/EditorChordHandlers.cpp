@@ -30,4 +30,6 @@ void LumveyEditor::explorerStopAudition() {}
 
 void LumveyEditor::explorerReplace(int, Chord, Chord) {}
 
+void LumveyEditor::openChordEditor(int, std::optional<ChordEditorOverlay::Tab>) {}
+
 } // namespace lumvey

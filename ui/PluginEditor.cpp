@@ -459,22 +459,6 @@ void LumveyEditor::takeFocusFromWrapper()
         grabKeyboardFocus();
 }
 
-void LumveyEditor::sequenceChanged()
-{
-    // The views show the current progression; selection, reveal and the chord editor's
-    // refresh come with the edit handlers.
-    const auto sequence = processor.currentSequence();
-    sequenceView.sequence = sequence;
-    sequenceView.clampScroll();
-    sequenceView.repaint();
-    if (sequence != nullptr && sequence->key != keyboardPanel.key)
-    {
-        keyboardPanel.key = sequence->key;
-        keyboardPanel.repaint();
-    }
-    shownSequence = sequence;
-}
-
 void LumveyEditor::showStatus()
 {
     statusLabel.setText(processor.statusText, juce::dontSendNotification);

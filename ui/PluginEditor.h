@@ -87,12 +87,17 @@ public:
     void playClicked();
     void stopClicked();
     void exportMidi();
+    // The export dialog's completion: writes the progression as it was when Export was pressed
+    // to the chosen file; an empty path (a cancelled dialog) does nothing.
+    void exportChosenFile(const Sequence& sequence, const juce::File& chosen);
     void dragClicked();
     void keyChanged(int tonic);
     void modeChanged(Mode mode);
     void lockChanged(bool locked);
+    void followBassOnly(bool bassOnly);
 
     // Chord editing handlers (EditorChordHandlers.cpp).
+    void openChordEditor(int index, std::optional<ChordEditorOverlay::Tab> tab = std::nullopt);
     void chordChanged(int index, std::optional<Chord> chord);
     void notesEdited(int index, std::vector<EditedNote> notes);
     void resetNotes(int index);

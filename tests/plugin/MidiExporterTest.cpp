@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <tuple>
 #include <vector>
 
@@ -308,6 +311,45 @@ TEST_F(MidiExporterTest, FailsOnATargetThatCannotBeWritten)
     ASSERT_TRUE(file.replaceWithText("a plain file, not a folder"));
     EXPECT_FALSE(MidiExporter::writeToFile(sequence, underAFile, {})) << "a path through a file";
     folder.getFile().deleteRecursively();
+}
+
+// A write that breaks off part way (here at a file size limit, as on a full disk) must neither
+// leave a partial file nor cost the user the file that was there before.
+TEST_F(MidiExporterTest, AWriteThatBreaksOffKeepsTheEarlierFileAndLeavesNothingBehind)
+{
+    const auto sequence = sequenceOf({chordStep({60, 64, 67}), chordStep({62, 65, 69})});
+    const juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto target = folder.getChildFile("progression.mid");
+    const auto fresh = folder.getChildFile("fresh.mid");
+    ASSERT_TRUE(target.replaceWithText("the user's earlier file"));
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    ::rlimit limited = saved;
+    limited.rlim_cur = 40; // the header and part of the first track
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool replaced = MidiExporter::writeToFile(sequence, target, {});
+    const bool created = MidiExporter::writeToFile(sequence, fresh, {});
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(target.loadFileAsString(), "the user's earlier file");
+    EXPECT_FALSE(fresh.exists());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1)
+        << "no temporary file left behind";
+
+    // Without the limit the same write replaces the earlier file.
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+    ASSERT_GT(file.getSize(), static_cast<juce::int64>(limited.rlim_cur));
+    EXPECT_TRUE(MidiExporter::writeToFile(sequence, target, {}));
+    EXPECT_EQ(test::bytesOf(target), test::bytesOf(file));
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
+    folder.deleteRecursively();
 }
 
 TEST(MidiExporterFileName, FollowsTheNamingRule)
