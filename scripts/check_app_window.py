@@ -5,9 +5,10 @@
 
 The app runs with HOME in a fresh temporary folder and without any audio device or sound server.
 The check waits for the app's top-level window and for the editor's first painted frame (the
-wordmark in the header), and reports the start-up time from process start to that frame. It saves
-a screenshot, checks the title, the editor's default size of 1000 x 720 below the window's title
-bar, and that the header and the empty timeline's text are painted. Then it asks the window to
+wordmark in the header), and reports the start-up time from process start to that frame. It waits
+until the header and the empty timeline's text are painted (a loaded machine may take a while to
+finish the first paint), saves a screenshot, and checks the title and the editor's default size of
+1000 x 720 below the window's title bar. Then it asks the window to
 close the way a desktop does (a WM_DELETE_WINDOW client message) and expects the process to exit
 with status 0 within 3 s.
 
@@ -38,6 +39,7 @@ WINDOW_MANAGER_ATOMS = [
 ]
 
 WINDOW_TIMEOUT_S = 90
+PAINT_TIMEOUT_S = 30
 EXIT_TIMEOUT_S = 3
 EDITOR_WIDTH, EDITOR_HEIGHT = 1000, 720
 # Editor areas (x, y, width, height): the wordmark box of the header and the middle of the empty
@@ -51,11 +53,11 @@ def fail(message):
     sys.exit(1)
 
 
-def start_server():
+def start_server(screen="1600x1000x24"):
     """A private Xvfb; returns (process, display name)."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-noreset",
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-noreset",
          "-nolisten", "tcp"],
         pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -205,7 +207,22 @@ def main():
             time.sleep(0.005)
         print("start-up: %.0f ms from process start to the first painted frame"
               % ((first_frame - started) * 1000.0))
-        time.sleep(0.5)  # let the rest of the first paint land before the picture is taken
+
+        # The rest of the first paint may land later on a loaded machine: wait for it.
+        painted_deadline = time.monotonic() + PAINT_TIMEOUT_S
+        while True:
+            try:
+                origin = editor_origin(window)  # the window may still settle its size
+                if (ink_pixels(dpy, window, origin, WORDMARK_BOX) >= 20
+                        and ink_pixels(dpy, window, origin, TIMELINE_TEXT_BOX) >= 20):
+                    break
+            except Exception:  # the window is being resized
+                pass
+            if app_process.poll() is not None:
+                fail("the app exited with status %d while painting" % app_process.returncode)
+            if time.monotonic() > painted_deadline:
+                break  # the checks below say what is missing
+            time.sleep(0.02)
 
         width, height, colours = screenshot(dpy, window, screenshot_path)
         shown_title = window_title(dpy, window)

@@ -1,22 +1,321 @@
+#include "ai/ProviderRegistry.h"
+#include "core/Key.h"
+#include "core/LocalGenerator.h"
+#include "core/ModelPrompts.h"
+#include "core/Presets.h"
+#include "core/PromptReading.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/PluginEditor.h"
+
+#include <algorithm>
+#include <cstdint>
 
 // The editor's generation requests: the prompt bar's Generate, built-in generation, the compose
 // mode, cancelling, and the generation state shown on the prompt bar and the overlay.
 
 namespace lumvey
 {
+namespace
+{
 
-void LumveyEditor::refreshKeyPrompt() {}
+// A press this soon after the last accepted one is a bounce or a double click, not a new take.
+constexpr juce::uint32 generateGuardMs = 300;
 
-void LumveyEditor::refreshGenerationUi() {}
+juce::String ellipsis()
+{
+    return juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
+}
 
-void LumveyEditor::generateWithProvider(const juce::String&) {}
+juce::String workingText()
+{
+    return "Working" + ellipsis();
+}
 
-void LumveyEditor::generateInternal() {}
+juce::String askingText(const juce::String& displayName)
+{
+    return "Asking " + displayName + ellipsis();
+}
 
-void LumveyEditor::composeModeChanged(PromptBar::ComposeMode) {}
+juce::String missingKeyNote(const juce::String& displayName)
+{
+    return "Add a " + displayName + " key in Settings to use AI, or keep generating offline.";
+}
 
-void LumveyEditor::cancelGeneration() {}
+const char* const builtInStatus = "Built-in";
+
+juce::String fromStd(const std::string& text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+// The genre's voicing for the request, with the user's octave shift and, when the user picked
+// one, the user's style: the first style is the default and leaves the genre's own.
+VoicingOptions requestVoicing(const GenerationSpec& spec, const VoicingOptions& user)
+{
+    auto voicing = voicingOptionsForSpec(spec);
+    voicing.octaveShift = user.octaveShift;
+    if (user.style != VoicingStyle::Close)
+        voicing.style = user.style;
+    return voicing;
+}
+
+TimeSignature metreOf(const GenerationConditions& conditions)
+{
+    TimeSignature metre;
+    metre.numerator = conditions.timeSigNumerator;
+    metre.denominator = conditions.timeSigDenominator;
+    return metre;
+}
+
+// Posts a status as every handler does: the text, then the processor's callback, which the
+// editor answers by showing it and refreshing the busy state.
+void postStatus(LumveyProcessor& processor, const juce::String& text)
+{
+    processor.statusText = text;
+    if (processor.onStatusChanged)
+        processor.onStatusChanged();
+}
+
+} // namespace
+
+void LumveyEditor::refreshKeyPrompt()
+{
+    juce::String providerId;
+    {
+        const juce::ScopedLock scoped(processor.settings.lock);
+        providerId = processor.settings.providerId;
+    }
+    const bool missing = ProviderRegistry::requiresKey(providerId) &&
+                         processor.settings.apiKey(providerId).isEmpty();
+    // The bar shows the prompt or the preset chooser for its mode, re-reads the prompt's stated
+    // length and count, and shows the key button only in AI mode.
+    promptBar.setKeyPrompt(missing, ProviderRegistry::displayNameFor(providerId));
+}
+
+void LumveyEditor::refreshGenerationUi()
+{
+    auto& generation = processor.generation;
+    const bool generating =
+        awaitingResult || generation.state.load() == GenerationController::Working;
+
+    juce::String message;
+    if (generating)
+    {
+        message = processor.statusText.trim();
+        if (message.isEmpty())
+            message = workingText();
+    }
+
+    if (promptBar.generating != generating)
+        promptBar.setGenerating(generating);
+
+    scaleFeelBar.notGenerating = !generating;
+    scaleFeelBar.keyBox.setEnabled(!generating);
+    scaleFeelBar.modeBox.setEnabled(!generating);
+    scaleFeelBar.lockButton.setEnabled(!generating && scaleFeelBar.aiMode);
+
+    generationOverlay.setGenerating(generating, message);
+}
+
+void LumveyEditor::generateWithProvider(const juce::String& prompt)
+{
+    auto& generation = processor.generation;
+    auto& settings = processor.settings;
+
+    awaitingResult = true;
+    refreshGenerationUi();
+    processor.captureUndo();
+    postStatus(processor, workingText());
+
+    const auto promptText = prompt.toStdString();
+    if (const auto stated = parsePrompt(promptText);
+        stated.chordCountStated && stated.chordCount <= 16)
+        if (auto* chords = processor.parameters.getParameter(parameterIds::chords))
+            chords->setValueNotifyingHost(
+                chords->convertTo0to1(static_cast<float>(stated.chordCount)));
+
+    const auto userVoicing = processor.currentVoicingOptions();
+    const auto current = processor.currentSequence();
+    const auto conditions = processor.currentConditions();
+    {
+        const juce::ScopedLock scoped(generation.lock);
+        generation.voicingOptions = userVoicing;
+    }
+
+    const auto now = generateClock ? generateClock() : juce::Time::getMillisecondCounter();
+    if (now - generation.lastGenerateMs < generateGuardMs)
+    {
+        endBusyStateOfDroppedPress();
+        return;
+    }
+    generation.lastGenerateMs = now;
+    const bool samePrompt = prompt == generation.lastPrompt;
+    generation.take = samePrompt ? generation.take + 1 : 0;
+    generation.lastPrompt = prompt;
+
+    auto spec = parsePrompt(promptText);
+    spec.applyConditions(conditions.bars, conditions.bpm, metreOf(conditions),
+                         conditions.chordCount);
+    if (conditions.lockedKey)
+        spec.applyScale(*conditions.lockedKey);
+    spec.take = generation.take;
+    if (spec.take > 0)
+        spec.seed ^= hashText("take " + std::to_string(spec.take));
+
+    // A new prompt revises what is on the timeline; the same prompt again asks for a fresh take.
+    const bool sendCurrent = current != nullptr && !samePrompt && !current->steps.empty();
+
+    GenerationController::Job job;
+    job.kind = GenerationController::Job::Generate;
+    job.userPrompt = fromStd(buildModelInstruction(spec, sendCurrent ? current.get() : nullptr));
+    job.systemPrompt = fromStd(buildModelSystemPrompt());
+    const auto voicing = requestVoicing(spec, userVoicing);
+
+    juce::String providerId;
+    int timeoutMs = 0;
+    {
+        const juce::ScopedLock scoped(settings.lock);
+        providerId = settings.providerId;
+        timeoutMs = settings.timeoutMs;
+    }
+    const auto displayName = ProviderRegistry::displayNameFor(providerId);
+    const bool needsNetwork = ProviderRegistry::requiresNetwork(providerId);
+    const auto apiKey = settings.apiKey(providerId);
+    const bool keyMissing = apiKey.isEmpty() && ProviderRegistry::requiresKey(providerId);
+
+    // Stops a request the worker is still running.
+    generation.cancelRequested = true;
+
+    job.providerId = providerId;
+    job.model = settings.model(providerId);
+    if (job.model.isEmpty())
+        job.model = ProviderRegistry::create(providerId)->defaultModel();
+    job.spec = spec;
+    job.voicing = voicing;
+    job.timeoutMs = timeoutMs;
+
+    generation.setStatus(GenerationController::Working, workingText());
+
+    if (keyMissing && needsNetwork)
+    {
+        // No request at all: the built-in engine answers, and the note says how to get the model.
+        generation.postOutcome(
+            generation.runLocalFallback(spec, voicing, missingKeyNote(displayName), false));
+        generation.setStatus(GenerationController::Succeeded, builtInStatus);
+        return;
+    }
+
+    if (needsNetwork && !sendCurrent)
+    {
+        // Something to hear and see at once; the model's answer replaces it.
+        auto preview = generation.runLocalFallback(spec, voicing, {}, true);
+        preview.label = GenerationController::previewLabel(displayName);
+        generation.postOutcome(std::move(preview));
+    }
+
+    if (needsNetwork)
+        generation.setStatus(GenerationController::Working, askingText(displayName));
+
+    job.apiKey = apiKey;
+    generation.submit(job);
+}
+
+void LumveyEditor::endBusyStateOfDroppedPress()
+{
+    // A dropped press queues nothing. When nothing is in flight either (the earlier take has
+    // already arrived), no result would ever end the busy state the press put up, so it ends
+    // here and the status line goes back to the controller's text.
+    auto& generation = processor.generation;
+    if (generation.state.load() == GenerationController::Working)
+        return;
+    {
+        const juce::ScopedLock scoped(generation.lock);
+        if (!generation.pendingOutcomes.empty() || generation.hasPendingJob)
+            return;
+    }
+    awaitingResult = false;
+    postStatus(processor, generation.currentStatus());
+}
+
+void LumveyEditor::generateInternal()
+{
+    auto& generation = processor.generation;
+
+    awaitingResult = true;
+
+    const auto conditions = processor.currentConditions();
+    const int keyId = std::clamp(scaleFeelBar.keyBox.getSelectedId(), 0, 12);
+
+    const auto& presets = progressionPresets();
+    const auto lastPreset = static_cast<int>(presets.size()) - 1;
+    const auto& preset = presets[static_cast<size_t>(
+        std::clamp(promptBar.presetBox.getSelectedId() - 1, 0, lastPreset))];
+
+    GenerationSpec spec;
+    spec.bars = std::clamp(conditions.bars, 1, 64);
+    // The preset decides its own chords; the count only has to leave room for them.
+    spec.chordCount = spec.bars;
+    spec.presetId = preset.id;
+    spec.genre = preset.genre;
+    spec.take = static_cast<int>(static_cast<std::uint32_t>(promptBar.presetTake));
+    spec.key.tonic = normalisePitchClass(keyId - 1);
+    spec.key.mode = preset.mode;
+    spec.bpm = std::clamp(conditions.bpm, 40, 220);
+    spec.timeSignature = metreOf(conditions);
+    spec.tonicStated = spec.modeStated = spec.genreStated = spec.chordCountStated = true;
+    spec.barsStated = spec.bpmStated = spec.timeSignatureStated = true;
+
+    spec.prompt =
+        preset.label() + ", " + keyName(spec.key) + ", " + std::to_string(spec.bars) + " bars";
+    const auto seedText = preset.id + "|" + spec.prompt + "|" + std::to_string(spec.bpm) + "|" +
+                          spec.timeSignature.toString() + "|" +
+                          std::to_string(promptBar.presetTake);
+    spec.seed = hashText(seedText);
+    ++promptBar.presetTake;
+
+    refreshGenerationUi();
+    processor.captureUndo();
+    postStatus(processor, workingText());
+
+    const auto userVoicing = processor.currentVoicingOptions();
+    {
+        const juce::ScopedLock scoped(generation.lock);
+        generation.voicingOptions = userVoicing;
+    }
+    const auto voicing = requestVoicing(spec, userVoicing);
+
+    // A model request still running or queued is dropped: the built-in take is the answer.
+    generation.requestCancel();
+    generation.setStatus(GenerationController::Working, workingText());
+
+    generation.postOutcome(generation.runLocalFallback(spec, voicing, {}, false));
+    generation.setStatus(GenerationController::Succeeded, builtInStatus);
+}
+
+void LumveyEditor::composeModeChanged(PromptBar::ComposeMode mode)
+{
+    const bool internal = mode == PromptBar::ComposeMode::Internal;
+    processor.settings.setComposeMode(internal ? "internal" : "ai");
+
+    if (internal)
+        if (const auto sequence = processor.currentSequence())
+            promptBar.seedPresetFromSequence(*sequence);
+
+    sequenceView.internalComposeMode = internal;
+    sequenceView.repaint();
+
+    scaleFeelBar.aiMode = !internal;
+    scaleFeelBar.lockButton.setEnabled(scaleFeelBar.aiMode && scaleFeelBar.notGenerating);
+}
+
+void LumveyEditor::cancelGeneration()
+{
+    // Takes already queued are still delivered; the hand-back then empties the status line.
+    processor.generation.requestCancel();
+    processor.generation.setStatus(GenerationController::Idle, {});
+    awaitingResult = false;
+    refreshGenerationUi();
+}
 
 } // namespace lumvey

@@ -16,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     void generateInternal();
     void composeModeChanged(PromptBar::ComposeMode mode);
     void cancelGeneration();
+    // A Generate press that the 300 ms guard dropped ends the busy state it put up when no
+    // result is on its way to end it.
+    void endBusyStateOfDroppedPress();
+    // The millisecond counter the 300 ms guard reads; tests put in their own.
+    std::function<juce::uint32()> generateClock = &juce::Time::getMillisecondCounter;
 
     // Compose page handlers (EditorHandlers.cpp).
     void varyProgression();

@@ -1,0 +1,694 @@
+#!/usr/bin/python3
+"""Drives the real Lumvey app as a user does and checks what it shows and writes.
+
+    check_app_end_to_end.py <app executable> <screenshot folder> <case> [<case>...]
+
+Cases (each starts its own X server, home folder and app, so each can run alone):
+  focus      Space, R and Ctrl+Z work as soon as the window shows, before any click (the
+             wrapper's Options button does not keep the keyboard focus).
+  generate   a prompt typed and Generate pressed with the built-in provider puts a progression on
+             the timeline.
+  playback   Space plays and stops, and the playhead moves while playing, on a private JACK
+             server with a dummy device (skipped with a message when jackd is absent).
+  edit-keys  R inserts a rest, Ctrl+Z undoes it, E opens the chord explorer on the selected step
+             and Escape closes it.
+  export     Export MIDI opens the framework's own file dialog; saving writes a file that mido
+             reads.
+  streaming  with the local Ollama provider against a loopback server that streams three chords,
+             one at a time when the check allows: each provisional take shows on the timeline,
+             the final take replaces them; a second request cancelled with Escape mid-stream
+             stops within 100 ms and clears the status line.
+  close      closing the window while a request waits on a silent loopback server exits within
+             3 s with status 0.
+
+What the app shows is read from its window's pixels, in editor rectangles of the layout
+(ui/EditorLayout.cpp) at the default size, plus the files the app writes. Keys and clicks go
+through the X server's XTEST extension, as a keyboard and mouse would. Every wait is for a
+condition, with a generous deadline.
+"""
+
+import json
+import os
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from Xlib import X, XK, display
+from Xlib.ext import xtest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_app_window as appwin  # noqa: E402  (shares the X server and window helpers)
+
+DEADLINE_S = 20        # for anything the app does in answer to a gesture
+START_DEADLINE_S = 90  # for the window's first frame on a loaded machine
+CANCEL_LIMIT_MS = 100
+EXIT_LIMIT_S = 3
+
+# Editor rectangles (x, y, width, height) at 1000 x 720, full build.
+STATUS_LINE = (394, 0, 590, 44)
+PROMPT_FIELD_CENTRE = (450, 92)
+GENERATE_BUTTON = (864, 74, 112, 36)
+TIMELINE = (8, 334, 984, 150)
+TIMELINE_STEPS = (16, 364, 900, 110)  # below the ruler, left of the zoom buttons
+PAGE_AREA = (8, 52, 984, 568)
+PLAY_BUTTON = (20, 640, 72, 60)
+EXPORT_BUTTON_CENTRE = (929, 670)
+
+# The streaming case makes the editor as tall as it may be: the generation overlay's animation
+# then stays below the top rows of the timeline, where the provisional takes are seen.
+TALL_EDITOR_HEIGHT = 1400
+TALL_TIMELINE_TOP_ROWS = (16, 338, 900, 80)
+TALL_STATUS_LINE = STATUS_LINE
+
+PROMPT = "dreamy lofi in d minor with 4 chords"
+
+
+class Skip(Exception):
+    pass
+
+
+def fail(message):
+    appwin.fail(message)
+
+
+# --- pixels --------------------------------------------------------------------------------
+
+def changed_pixels(a, b):
+    """How many pixels of two captures of one rectangle differ clearly."""
+    if a is None or b is None or len(a) != len(b):
+        return 1 << 30
+    count = 0
+    for i in range(0, len(a), 4):
+        if abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) > 48:
+            count += 1
+    return count
+
+
+def ink(capture):
+    """How many pixels differ clearly from the capture's most common colour."""
+    pixels = struct.unpack("<%dI" % (len(capture) // 4), capture)
+    counts = {}
+    for p in pixels:
+        counts[p & 0xFFFFFF] = counts.get(p & 0xFFFFFF, 0) + 1
+    background = max(counts, key=counts.get)
+
+    def far(p):
+        return sum(abs(((p >> s) & 0xFF) - ((background >> s) & 0xFF)) for s in (0, 8, 16)) > 120
+
+    return sum(1 for p in pixels if far(p & 0xFFFFFF))
+
+
+# --- the loopback model server -------------------------------------------------------------
+
+class ModelServer:
+    """An OpenAI-compatible chat server on 127.0.0.1, as a local Ollama serves it.
+
+    mode "stream": answers each chat request with a stream of three chords; before each chord and
+    before the end it waits for the check's go-ahead (release()), so the check decides when the
+    next piece arrives. mode "silent": takes the request and never answers."""
+
+    ANSWER_HEAD = ('{"key":"D","mode":"minor","bpm":84,"timeSignature":"4/4",'
+                   '"analysis":"i iv v","description":"Three chords.","chords":[')
+    CHORDS = [
+        '{"symbol":"Dm","degree":"i","startBeat":0,"beats":4}',
+        ',{"symbol":"Gm","degree":"iv","startBeat":4,"beats":4}',
+        ',{"symbol":"A7","degree":"V7","startBeat":8,"beats":8}',
+    ]
+    ANSWER_TAIL = "]}"
+
+    def __init__(self, mode):
+        self.mode = mode
+        self.requests = 0
+        self.request_seen = threading.Event()
+        self.closed_by_client = threading.Event()
+        self.closed_at = None
+        self.go = threading.Semaphore(0)
+        self.stopping = threading.Event()
+        server = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.0"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                body = json.dumps({"object": "list", "data": [{"id": "test-model"}]}).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                self.rfile.read(length)
+                server.requests += 1
+                server.request_seen.set()
+                if server.mode == "silent":
+                    server.wait_for_client_close(self.connection, None)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "text/event-stream")
+                self.end_headers()
+                pieces = [server.ANSWER_HEAD + server.CHORDS[0]] + server.CHORDS[1:] + \
+                    [server.ANSWER_TAIL]
+                for piece in pieces:
+                    if not server.wait_for_client_close(self.connection, server.go):
+                        return
+                    self.send_event({"choices": [{"index": 0, "delta": {"content": piece}}]})
+                self.send_event({"choices": [{"index": 0, "delta": {},
+                                              "finish_reason": "stop"}]})
+                self.wfile.write(b"data: [DONE]\n\n")
+                self.wfile.flush()
+
+            def send_event(self, payload):
+                self.wfile.write(b"data: " + json.dumps(payload).encode() + b"\n\n")
+                self.wfile.flush()
+
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def url(self):
+        return "http://127.0.0.1:%d" % self.httpd.server_address[1]
+
+    def wait_for_client_close(self, connection, gate):
+        """Waits for the gate (or forever without one); False when the client hung up first."""
+        while not self.stopping.is_set():
+            if gate is not None and gate.acquire(timeout=0.002):
+                return True
+            readable, _, _ = select.select([connection], [], [], 0 if gate else 0.002)
+            if readable:
+                try:
+                    data = connection.recv(1, socket.MSG_PEEK)
+                except OSError:
+                    data = b""
+                if not data:
+                    self.closed_at = time.monotonic()
+                    self.closed_by_client.set()
+                    return False
+        return False
+
+    def release(self):
+        self.go.release()
+
+    def stop(self):
+        self.stopping.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+# --- the app under test --------------------------------------------------------------------
+
+class App:
+    def __init__(self, executable, name, screenshots, settings=None, environment=None,
+                 screen="1600x1000x24"):
+        self.executable = executable
+        self.name = name
+        self.screenshots = screenshots
+        self.home = tempfile.mkdtemp(prefix="lumvey-e2e-home-")
+        self.server, self.display_name = appwin.start_server(screen)
+        self.process = None
+        self.jack = None
+        self.extra_environment = dict(environment or {})
+        config = os.path.join(self.home, ".config", "Lumvey")
+        os.makedirs(config)
+        os.makedirs(os.path.join(self.home, "Music"))
+        if settings is not None:
+            with open(os.path.join(config, "config.json"), "w") as out:
+                json.dump(settings, out)
+        self.dpy = display.Display(self.display_name)
+        for atom in appwin.WINDOW_MANAGER_ATOMS:
+            self.dpy.intern_atom(atom)
+
+    def use_jack(self):
+        """Starts a private JACK server on a dummy device and makes the app choose it."""
+        jackd = shutil.which("jackd")
+        if jackd is None:
+            raise Skip("jackd is not installed")
+        server_name = "lumvey-e2e-%d" % os.getpid()
+        self.extra_environment["JACK_DEFAULT_SERVER"] = server_name
+        self.jack = subprocess.Popen([jackd, "-n", server_name, "-d", "dummy", "-r", "48000",
+                                      "-p", "512"],
+                                     env=dict(os.environ, JACK_NO_START_SERVER="1"),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        jack_lsp = shutil.which("jack_lsp")
+        deadline = time.monotonic() + DEADLINE_S
+        while True:
+            if self.jack.poll() is not None:
+                fail("jackd exited with status %d" % self.jack.returncode)
+            if jack_lsp is None:
+                time.sleep(0.5)
+                break
+            probe = subprocess.run([jack_lsp], env=dict(os.environ, **self.extra_environment,
+                                                        JACK_NO_START_SERVER="1"),
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if probe.returncode == 0 and b"system:playback_1" in probe.stdout:
+                break
+            if time.monotonic() > deadline:
+                fail("the JACK server did not come up")
+            time.sleep(0.05)
+        with open(os.path.join(self.home, ".config", self.name + ".settings"), "w") as out:
+            out.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="audioSetup">'
+                      '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" '
+                      'audioDeviceRate="48000.0" audioDeviceBufferSize="512"/></VALUE>'
+                      '</PROPERTIES>\n')
+
+    def jack_client_connected(self):
+        """Whether a client other than the server's own device shows ports."""
+        listing = subprocess.run(["jack_lsp"], env=dict(os.environ, **self.extra_environment,
+                                                        JACK_NO_START_SERVER="1"),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        return any(line and not line.startswith("system:") for line in listing.stdout.split("\n"))
+
+    def start(self):
+        environment = dict(os.environ, DISPLAY=self.display_name, HOME=self.home,
+                           TMPDIR=self.home, JACK_NO_START_SERVER="1",
+                           **self.extra_environment)
+        started = time.monotonic()
+        self.process = subprocess.Popen([self.executable], env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = started + START_DEADLINE_S
+        self.window = None
+        while True:
+            self.check_running()
+            if time.monotonic() > deadline:
+                fail("no painted editor within %d s" % START_DEADLINE_S)
+            if self.window is None:
+                self.window = appwin.find_app_window(self.dpy, self.process.pid)
+            if self.window is not None:
+                try:
+                    self.origin = appwin.editor_origin(self.window)
+                    if (min(self.origin) >= 0
+                            and appwin.ink_pixels(self.dpy, self.window, self.origin,
+                                                  appwin.WORDMARK_BOX) > 20
+                            and appwin.ink_pixels(self.dpy, self.window, self.origin,
+                                                  appwin.TIMELINE_TEXT_BOX) > 20):
+                        break
+                except Exception:  # being mapped or resized
+                    pass
+            time.sleep(0.01)
+        print("%s: editor painted %.0f ms after start" % (self.name,
+                                                           (time.monotonic() - started) * 1000))
+        # Under Xvfb the app spends the first key event it receives from the XTEST keyboard
+        # (whichever key) without seeing it; a Shift tap takes that place, so the checked keys
+        # all arrive. No click: the keyboard focus stays where the app put it.
+        self.key("Shift_L")
+
+    def check_running(self):
+        if self.process.poll() is not None:
+            fail("the app exited with status %d" % self.process.returncode)
+
+    def make_tall(self):
+        """Resizes the window so the editor is TALL_EDITOR_HEIGHT high, at the screen's corner."""
+        geometry = self.window.get_geometry()
+        chrome = geometry.height - appwin.EDITOR_HEIGHT
+        self.window.configure(x=0, y=0, height=TALL_EDITOR_HEIGHT + chrome)
+        self.dpy.sync()
+        self.wait_for(lambda: self.window.get_geometry().height == TALL_EDITOR_HEIGHT + chrome,
+                      "the window to grow")
+        border = (geometry.width - appwin.EDITOR_WIDTH) // 2
+        self.origin = (border, TALL_EDITOR_HEIGHT + chrome - TALL_EDITOR_HEIGHT - border)
+        # The editor lays itself out again: the keyboard grows to its full height at the bottom.
+        self.wait_stable(PAGE_AREA)
+
+    # Pixels -----------------------------------------------------------------------------------
+
+    def grab(self, rect):
+        x, y, width, height = rect
+        return self.window.get_image(self.origin[0] + x, self.origin[1] + y, width, height,
+                                     X.ZPixmap, 0xFFFFFFFF).data
+
+    def wait_for(self, condition, what, timeout=DEADLINE_S):
+        deadline = time.monotonic() + timeout
+        while True:
+            self.check_running()
+            try:
+                if condition():
+                    return
+            except Exception:
+                pass
+            if time.monotonic() > deadline:
+                self.screenshot("failed")
+                fail("timed out waiting for " + what)
+            time.sleep(0.01)
+
+    def wait_change(self, rect, reference, what, minimum=40, timeout=DEADLINE_S):
+        self.wait_for(lambda: changed_pixels(self.grab(rect), reference) >= minimum, what,
+                      timeout)
+
+    def wait_same(self, rect, reference, what, tolerance=4, timeout=DEADLINE_S):
+        self.wait_for(lambda: changed_pixels(self.grab(rect), reference) <= tolerance, what,
+                      timeout)
+
+    def wait_stable(self, rect, quiet=0.4, timeout=DEADLINE_S):
+        """The rectangle's pixels once they stayed unchanged for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        last, since = self.grab(rect), time.monotonic()
+        while time.monotonic() - since < quiet:
+            self.check_running()
+            if time.monotonic() > deadline:
+                self.screenshot("failed")
+                fail("the picture did not settle")
+            time.sleep(0.03)
+            now = self.grab(rect)
+            if changed_pixels(now, last) > 0:
+                last, since = now, time.monotonic()
+        return last
+
+    def screenshot(self, label):
+        path = os.path.join(self.screenshots, "%s-e2e-%s.png" % (self.name.replace(" ", ""),
+                                                                  label))
+        try:
+            appwin.screenshot(self.dpy, self.window, path)
+        except Exception:
+            pass
+        return path
+
+    # Input ------------------------------------------------------------------------------------
+
+    def keycode(self, name):
+        return self.dpy.keysym_to_keycode(XK.string_to_keysym(name))
+
+    def key(self, name, *modifiers):
+        """Presses and releases a key (an X keysym name) with modifiers held."""
+        held = [self.keycode(m) for m in modifiers]
+        for code in held:
+            xtest.fake_input(self.dpy, X.KeyPress, code)
+        code = self.keycode(name)
+        xtest.fake_input(self.dpy, X.KeyPress, code)
+        xtest.fake_input(self.dpy, X.KeyRelease, code)
+        for code in reversed(held):
+            xtest.fake_input(self.dpy, X.KeyRelease, code)
+        self.dpy.sync()
+
+    def type_text(self, text):
+        names = {" ": "space", ",": "comma", "-": "minus", ".": "period"}
+        for character in text:
+            self.key(names.get(character, character))
+
+    def click(self, point):
+        geometry = self.window.get_geometry()
+        x = geometry.x + self.origin[0] + point[0]
+        y = geometry.y + self.origin[1] + point[1]
+        xtest.fake_input(self.dpy, X.MotionNotify, x=x, y=y)
+        xtest.fake_input(self.dpy, X.ButtonPress, 1)
+        xtest.fake_input(self.dpy, X.ButtonRelease, 1)
+        self.dpy.sync()
+
+    # Shutdown ---------------------------------------------------------------------------------
+
+    def close(self):
+        """Closes the window as a desktop does; the seconds until the process exited."""
+        appwin.close_window(self.dpy, self.window)
+        asked = time.monotonic()
+        try:
+            status = self.process.wait(timeout=EXIT_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            fail("the app did not quit within %d s of the close request" % EXIT_LIMIT_S)
+        if status != 0:
+            fail("the app exited with status %d" % status)
+        return time.monotonic() - asked
+
+    def finish(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if self.jack is not None:
+            self.jack.terminate()
+            try:
+                self.jack.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.jack.kill()
+                self.jack.wait()
+        self.dpy.close()
+        self.server.terminate()
+        self.server.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def centre(rect):
+    return (rect[0] + rect[2] // 2, rect[1] + rect[3] // 2)
+
+
+def builtin_settings():
+    return {"provider": "local", "composeMode": "ai"}
+
+
+def generate(app, prompt=PROMPT):
+    """Types a prompt and presses Generate; returns once a progression has settled on the
+    timeline."""
+    empty = app.wait_stable(TIMELINE)
+    app.click(PROMPT_FIELD_CENTRE)
+    app.type_text(prompt)
+    app.click(centre(GENERATE_BUTTON))
+    app.wait_for(lambda: ink(app.grab(TIMELINE_STEPS)) > 2000 and
+                 changed_pixels(app.grab(TIMELINE), empty) > 2000,
+                 "a progression on the timeline")
+    return app.wait_stable(TIMELINE)
+
+
+# --- cases ---------------------------------------------------------------------------------
+
+def case_focus(app):
+    app.start()
+    idle_play = app.wait_stable(PLAY_BUTTON)
+    empty = app.wait_stable(TIMELINE)
+
+    app.key("space")
+    app.wait_change(PLAY_BUTTON, idle_play, "Space to turn Play into Pause")
+    app.key("space")
+    app.wait_same(PLAY_BUTTON, idle_play, "a second Space to show Play again")
+
+    # R puts a rest on the empty timeline, Ctrl+Z takes it away again.
+    app.key("r")
+    app.wait_change(TIMELINE, empty, "R to insert a rest")
+    app.key("z", "Control_L")
+    app.wait_same(TIMELINE, empty, "Ctrl+Z to undo the rest", tolerance=40)
+
+
+def case_generate(app):
+    app.start()
+    shown = generate(app)
+    if ink(shown) < 2000:
+        fail("the timeline shows no steps")
+    app.screenshot("generated")
+
+
+def case_playback(app):
+    app.use_jack()
+    app.start()
+    app.wait_for(app.jack_client_connected, "the app to connect to the JACK server")
+    generate(app)
+    idle_play = app.wait_stable(PLAY_BUTTON)
+    still = app.wait_stable(TIMELINE)
+
+    app.key("space")
+    app.wait_change(PLAY_BUTTON, idle_play, "Space to start playing")
+    # The playhead moves: the timeline keeps changing while the transport runs.
+    first = app.grab(TIMELINE)
+    app.wait_change(TIMELINE, first, "the playhead to move", minimum=4)
+    second = app.grab(TIMELINE)
+    app.wait_change(TIMELINE, second, "the playhead to move on", minimum=4)
+    app.screenshot("playing")
+
+    app.key("space")
+    app.wait_same(PLAY_BUTTON, idle_play, "Space to stop")
+    app.wait_same(TIMELINE, still, "the playhead to go back to the start", tolerance=40)
+
+
+def case_edit_keys(app):
+    app.start()
+    before = generate(app)
+
+    app.key("r")
+    app.wait_change(TIMELINE, before, "R to insert a rest")
+    with_rest = app.wait_stable(TIMELINE)
+    app.screenshot("rest-inserted")
+    app.key("z", "Control_L")
+    app.wait_same(TIMELINE, before, "Ctrl+Z to undo the rest", tolerance=40)
+    app.wait_change(TIMELINE, with_rest, "Ctrl+Z to undo the rest")
+
+    # Select the first step with a click, then E opens the explorer over the page.
+    app.click((TIMELINE_STEPS[0] + 30, TIMELINE_STEPS[1] + 40))
+    app.wait_change(TIMELINE, before, "the click to select the first step", minimum=10)
+    selected = app.wait_stable(PAGE_AREA)
+    app.key("e")
+    app.wait_change(PAGE_AREA, selected, "E to open the chord explorer", minimum=20000)
+    app.wait_stable(PAGE_AREA)
+    app.screenshot("explorer")
+    app.key("Escape")
+    app.wait_same(PAGE_AREA, selected, "Escape to close the chord explorer", tolerance=200)
+
+
+def case_export(app):
+    app.start()
+    generate(app)
+    music = os.path.join(app.home, "Music")
+    app.click(EXPORT_BUTTON_CENTRE)
+
+    def dialog():
+        for window in app.dpy.screen().root.query_tree().children:
+            try:
+                if (window.id != app.window.id
+                        and appwin.window_pid(app.dpy, window) == app.process.pid
+                        and window.get_attributes().map_state == X.IsViewable):
+                    return window
+            except Exception:
+                continue
+        return None
+
+    app.wait_for(lambda: dialog() is not None, "the export dialog")
+    box = dialog()
+    app.screenshot("export-dialog")
+    # The dialog proposes the file in the Music folder; Return saves it there. A desktop gives
+    # the new dialog the focus.
+    box.set_input_focus(X.RevertToParent, X.CurrentTime)
+    app.dpy.sync()
+    app.key("Return")
+    app.wait_for(lambda: any(f.endswith(".mid") for f in os.listdir(music)),
+                 "a MIDI file in the Music folder")
+    written = [f for f in os.listdir(music) if f.endswith(".mid")][0]
+    path = os.path.join(music, written)
+    app.wait_for(lambda: os.path.getsize(path) > 0, "the MIDI file to be written")
+    reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "plugin",
+                          "read_midi_file.py")
+    result = subprocess.run([sys.executable, reader, path], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        fail("mido cannot read %s: %s" % (written, result.stderr.strip()))
+    midi = json.loads(result.stdout)
+    notes = [m for t in midi["tracks"] for m in t["messages"] if m["type"] == "note_on"]
+    if midi["type"] != 1 or midi["ticksPerBeat"] != 960 or not notes:
+        fail("the exported file is not the progression: %s" % result.stdout[:300])
+    print("exported %s: %d tracks, %d notes" % (written, len(midi["tracks"]), len(notes)))
+
+
+def ollama_settings():
+    return {"provider": "ollama", "composeMode": "ai", "models": {"ollama": "test-model"}}
+
+
+def case_streaming(app_factory):
+    server = ModelServer("stream")
+    app = app_factory(ollama_settings(), {"LUMVEY_OLLAMA_URL": server.url},
+                      screen="1600x1600x24")
+    try:
+        app.start()
+        app.make_tall()
+        rows = TALL_TIMELINE_TOP_ROWS
+        empty = app.wait_stable(rows)
+
+        app.click(PROMPT_FIELD_CENTRE)
+        app.type_text(PROMPT)
+        app.click(centre(GENERATE_BUTTON))
+        app.wait_for(server.request_seen.is_set, "the request to reach the server")
+        # The built-in preview take shows first, while the model is asked.
+        app.wait_change(rows, empty, "the preview take")
+        shown = app.wait_stable(rows)
+        for count in (1, 2, 3):
+            status = app.grab(TALL_STATUS_LINE)
+            server.release()
+            app.wait_change(rows, shown, "provisional take %d on the timeline" % count)
+            app.wait_change(TALL_STATUS_LINE, status, "the status of provisional take %d" % count,
+                            minimum=10)
+            shown = app.wait_stable(rows)
+            app.screenshot("provisional-%d" % count)
+        status = app.grab(TALL_STATUS_LINE)
+        server.release()
+        app.wait_change(TALL_STATUS_LINE, status, "the final take's status", minimum=10)
+        app.wait_change(rows, shown, "the final take on the timeline")
+        app.wait_stable(TIMELINE)
+        app.screenshot("final")
+
+        # A new request, cancelled with Escape while the stream has only begun.
+        requests = server.requests
+        app.click(PROMPT_FIELD_CENTRE)
+        app.key("a", "Control_L")
+        app.type_text("dark trap in f minor")
+        app.click(centre(GENERATE_BUTTON))
+        app.wait_for(lambda: server.requests > requests, "the second request")
+        asking = app.wait_stable(TALL_STATUS_LINE)
+        server.release()  # the first chord only; the stream then waits
+        app.wait_change(TALL_STATUS_LINE, asking, "the second stream's first take", minimum=10)
+        pressed = time.monotonic()
+        app.key("Escape")
+        app.wait_for(lambda: ink(app.grab(TALL_STATUS_LINE)) == 0, "the status line to clear")
+        cleared_ms = (time.monotonic() - pressed) * 1000
+        app.wait_for(server.closed_by_client.is_set, "the cancelled request to hang up")
+        hung_up_ms = (server.closed_at - pressed) * 1000
+        print("cancel: status cleared after %.0f ms, request closed after %.0f ms"
+              % (cleared_ms, hung_up_ms))
+        if max(cleared_ms, hung_up_ms) > CANCEL_LIMIT_MS:
+            fail("Escape took %.0f ms to cancel (limit %d ms)"
+                 % (max(cleared_ms, hung_up_ms), CANCEL_LIMIT_MS))
+    finally:
+        server.stop()
+        app.finish()
+
+
+def case_close(app_factory):
+    server = ModelServer("silent")
+    app = app_factory(ollama_settings(), {"LUMVEY_OLLAMA_URL": server.url})
+    try:
+        app.start()
+        app.click(PROMPT_FIELD_CENTRE)
+        app.type_text(PROMPT)
+        app.click(centre(GENERATE_BUTTON))
+        app.wait_for(server.request_seen.is_set, "the request to reach the server")
+        seconds = app.close()
+        print("closed while a request waited: exit after %.0f ms" % (seconds * 1000))
+    finally:
+        server.stop()
+        app.finish()
+
+
+CASES = {
+    "focus": (case_focus, None),
+    "generate": (case_generate, builtin_settings),
+    "playback": (case_playback, builtin_settings),
+    "edit-keys": (case_edit_keys, builtin_settings),
+    "export": (case_export, builtin_settings),
+    "streaming": (case_streaming, "factory"),
+    "close": (case_close, "factory"),
+}
+
+
+def main():
+    if len(sys.argv) < 4 or any(c not in CASES for c in sys.argv[3:]):
+        fail(__doc__)
+    executable, screenshots = sys.argv[1], sys.argv[2]
+    name = os.path.basename(executable)
+    os.makedirs(screenshots, exist_ok=True)
+    for case in sys.argv[3:]:
+        run, settings = CASES[case]
+        print("== " + case)
+        started = time.monotonic()
+        try:
+            if settings == "factory":
+                run(lambda s, env, screen="1600x1000x24":
+                    App(executable, name, screenshots, s, env, screen))
+            else:
+                app = App(executable, name, screenshots, settings() if settings else None)
+                try:
+                    run(app)
+                    app.close()
+                finally:
+                    app.finish()
+        except Skip as reason:
+            print("SKIPPED %s: %s" % (case, reason))
+            continue
+        print("passed %s in %.1f s" % (case, time.monotonic() - started))
+
+
+if __name__ == "__main__":
+    main()
