@@ -302,6 +302,51 @@ bool LumveyProcessor::setStepChord(int index, std::optional<Chord> chord)
     return true;
 }
 
+bool LumveyProcessor::setStepNotesAt(int index, std::vector<EditedNote> notes)
+{
+    const auto current = currentSequence();
+    if (current == nullptr || index < 0 || index >= static_cast<int>(current->steps.size()))
+        return false;
+
+    auto edited = *current;
+    if (!setStepNotes(edited, index, std::move(notes)))
+        return false;
+
+    // Notes dragged back where they were change nothing: no undo step, no status, no snapshot.
+    const auto& before = current->steps[static_cast<size_t>(index)];
+    const auto& after = edited.steps[static_cast<size_t>(index)];
+    const bool sameChords = before.chord && after.chord ? sameChord(*before.chord, *after.chord)
+                                                        : before.chord == after.chord;
+    if (before.editedNotes == after.editedNotes && sameChords)
+        return false;
+
+    // The chord may have been renamed after the notes; the status names it as stored.
+    const auto custom = hasCustomVoicing(edited, index);
+    const auto symbol = toJuce(after.chord->symbol(keyPrefersFlats(edited.key)));
+    pushUndo(*current);
+    setSequence(std::move(edited), true);
+    setStatus("Edited notes " + juce::String::fromUTF8("\xc2\xb7") + " " +
+              (custom ? juce::String("custom") : symbol));
+    return true;
+}
+
+bool LumveyProcessor::resetStepNotesAt(int index)
+{
+    const auto current = currentSequence();
+    if (current == nullptr || index < 0 || index >= static_cast<int>(current->steps.size()) ||
+        !current->steps[static_cast<size_t>(index)].editedNotes)
+        return false;
+
+    auto edited = *current;
+    if (!resetStepNotes(edited, index, currentVoicingOptions()))
+        return false;
+    pushUndo(*current);
+    setSequence(std::move(edited), true);
+    setStatus("Reset to chord");
+    auditionStep(index);
+    return true;
+}
+
 void LumveyProcessor::auditionStep(int index)
 {
     const auto current = currentSequence();

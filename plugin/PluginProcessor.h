@@ -100,6 +100,11 @@ public:
     void moveStep(int index, int offset); // swaps with the neighbour at index + offset
     int insertRestAfter(int index);       // the rest's index, or -1
     bool setStepChord(int index, std::optional<Chord> chord); // empty chord = make it a rest
+    // Stores hand-drawn notes in a chord step, naming the chord they form; false when that would
+    // change neither the drawn notes nor the chord.
+    bool setStepNotesAt(int index, std::vector<EditedNote> notes);
+    // Drops a step's hand-drawn notes, voices its chord again and plays it; false without any.
+    bool resetStepNotesAt(int index);
 
     // Asks the player to sound a step's notes, or a list of notes, while the transport is stopped.
     void auditionStep(int index);

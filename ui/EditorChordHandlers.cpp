@@ -1,35 +1,154 @@
+#include "core/ChordExplorer.h"
+#include "core/NoteRendering.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/SequencePlayer.h"
 #include "ui/PluginEditor.h"
+
+#include <algorithm>
+#include <utility>
 
 // The editor's chord-editing handlers: what the chord editor overlay, its inspector and its
 // explorer ask of the progression and the player.
 
 namespace lumvey
 {
-
-void LumveyEditor::chordChanged(int, std::optional<Chord>) {}
-
-void LumveyEditor::notesEdited(int, std::vector<EditedNote>) {}
-
-void LumveyEditor::resetNotes(int) {}
-
-void LumveyEditor::playChord(int) {}
-
-void LumveyEditor::previewNotes(std::vector<int>) {}
-
-void LumveyEditor::chordEditorStepSelected(int) {}
-
-void LumveyEditor::chordEditorClosed() {}
-
-bool LumveyEditor::explorerAudition(int, std::optional<Chord>, bool)
+namespace
 {
-    return false;
+
+bool isChordStep(const std::shared_ptr<const Sequence>& sequence, int index)
+{
+    return sequence != nullptr && index >= 0 && index < static_cast<int>(sequence->steps.size()) &&
+           sequence->steps[static_cast<size_t>(index)].chord.has_value();
 }
 
-void LumveyEditor::explorerStopAudition() {}
+// Chords compare as the user hears them: the roman-numeral label is only a caption.
+bool sameChord(const Chord& a, const Chord& b)
+{
+    return a.root == b.root && a.quality == b.quality && a.inversion == b.inversion &&
+           a.inversionPinned == b.inversionPinned && a.slashBass == b.slashBass;
+}
 
-void LumveyEditor::explorerReplace(int, Chord, Chord) {}
+} // namespace
 
-void LumveyEditor::openChordEditor(int, std::optional<ChordEditorOverlay::Tab>) {}
+void LumveyEditor::openChordEditor(int index, std::optional<ChordEditorOverlay::Tab> tab)
+{
+    const auto sequence = processor.currentSequence();
+    if (!isChordStep(sequence, index))
+        return;
+
+    selectStep(index);
+    processor.auditionStep(index);
+
+    chordEditor.voicingOptions = processor.currentVoicingOptions();
+    chordEditor.sequence = sequence;
+    // An open overlay first catches up with the snapshot on the step it still shows.
+    if (chordEditor.isVisible())
+        chordEditor.refresh(false);
+    chordEditor.stepIndex = index;
+    if (tab)
+        chordEditor.setTab(*tab);
+
+    chordEditor.setVisible(true);
+    chordEditor.toFront(false);
+    chordEditor.refresh(true);
+
+    // The overlay's keys (Escape, E, the note and explorer keys) work at once.
+    if (chordEditor.isVisible() && isShowing())
+        grabKeyboardFocus();
+}
+
+void LumveyEditor::chordChanged(int index, std::optional<Chord> chord)
+{
+    processor.setStepChord(index, std::move(chord));
+}
+
+void LumveyEditor::notesEdited(int index, std::vector<EditedNote> notes)
+{
+    processor.setStepNotesAt(index, std::move(notes));
+}
+
+void LumveyEditor::resetNotes(int index)
+{
+    processor.resetStepNotesAt(index);
+}
+
+void LumveyEditor::playChord(int index)
+{
+    processor.auditionStep(index);
+}
+
+void LumveyEditor::previewNotes(std::vector<int> notes)
+{
+    processor.auditionNotes(std::move(notes));
+}
+
+void LumveyEditor::chordEditorStepSelected(int index)
+{
+    // The overlay has already moved to the step: only the timeline and the edit bar follow.
+    const auto& shown = sequenceView.sequence;
+    const bool valid =
+        shown != nullptr && index >= 0 && index < static_cast<int>(shown->steps.size());
+    sequenceView.selectedIndex = valid ? index : -1;
+    sequenceView.repaint();
+    refreshEditBar();
+    processor.auditionStep(index);
+}
+
+void LumveyEditor::chordEditorClosed()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+bool LumveyEditor::explorerAudition(int index, std::optional<Chord> chord, bool inContext)
+{
+    const auto sequence = processor.currentSequence();
+    if (!isChordStep(sequence, index))
+        return false;
+
+    // Alternatives are not played over a running host.
+    const bool followHost =
+        processor.parameters.getRawParameterValue(parameterIds::followHost)->load() > 0.5f;
+    if (followHost && processor.hostPlaying.load())
+        return false;
+
+    std::optional<Sequence> alternative;
+    if (chord)
+    {
+        alternative =
+            sequenceWithReplacement(*sequence, index, *chord, processor.currentVoicingOptions());
+        if (!alternative)
+            return false;
+    }
+
+    const auto phrase = explorePhrase(alternative ? *alternative : *sequence, index, inContext);
+    const double length = phrase.totalBeats();
+    std::vector<NoteEvent> events;
+    events.reserve(SequencePlayer::previewRoom);
+    renderEvents(phrase, processor.currentPlayFeel(), 0.0, length, events,
+                 SequencePlayer::previewRoom);
+    for (auto& event : events)
+        event.endBeat = std::min(event.endBeat, length);
+
+    processor.playPreview(events);
+    return true;
+}
+
+void LumveyEditor::explorerStopAudition()
+{
+    processor.stopPreview();
+}
+
+void LumveyEditor::explorerReplace(int index, Chord from, Chord to)
+{
+    // A replacement chosen for a chord that has changed since (undo, another edit, a new
+    // generation) is dropped.
+    const auto sequence = processor.currentSequence();
+    if (!isChordStep(sequence, index) ||
+        !sameChord(*sequence->steps[static_cast<size_t>(index)].chord, from))
+        return;
+    processor.setStepChord(index, std::move(to));
+}
 
 } // namespace lumvey

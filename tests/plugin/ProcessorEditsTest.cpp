@@ -143,6 +143,139 @@ TEST_F(ProcessorEditsTest, EveryEntryPointsResultStatusAndHistory)
     }
 }
 
+TEST_F(ProcessorEditsTest, DrawnNotesAreStoredWithTheChordTheyNameOrAsACustomVoicing)
+{
+    // The starting progression is voiced C = G3 C4 E4, F = A3 C4 F4, G = G3 B3 D4.
+    const auto drawn = [](std::vector<int> pitches)
+    {
+        std::vector<EditedNote> notes;
+        for (const int pitch : pitches)
+            notes.push_back({pitch, 0, 384});
+        return notes;
+    };
+    struct Case
+    {
+        const char* name;
+        int index;
+        std::vector<EditedNote> notes;
+        const char* status; // nullptr: nothing stored
+        const char* chord;  // the step's chord afterwards
+    };
+    const Case cases[] = {
+        {"notes that name another chord", 0, drawn({55, 60, 62}), "Edited notes \xc2\xb7 Gsus4",
+         "Gsus4"},
+        {"the voiced notes drawn by hand name the chord over its bass", 0, drawn({55, 60, 64}),
+         "Edited notes \xc2\xb7 C/G", "C/G"},
+        {"notes that name no chord keep the chord", 1, drawn({57, 60, 61}),
+         "Edited notes \xc2\xb7 custom", "F"},
+        {"no notes", 0, {}, nullptr, "C"},
+        {"a rest", 2, drawn({60, 64}), nullptr, ""},
+        {"past the end", 4, drawn({60, 64}), nullptr, ""},
+        {"before the start", -1, drawn({60, 64}), nullptr, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        restart();
+        const auto before = processor->currentSequence();
+
+        EXPECT_EQ(processor->setStepNotesAt(c.index, c.notes), c.status != nullptr);
+
+        EXPECT_EQ(processor->statusText, juce::String::fromUTF8(c.status ? c.status : "Ready"));
+        EXPECT_EQ(statusCalls, c.status != nullptr ? 1 : 0);
+        EXPECT_FALSE(auditionRequested());
+        if (c.status == nullptr)
+        {
+            EXPECT_EQ(processor->currentSequence(), before);
+            EXPECT_EQ(published, 0);
+            EXPECT_EQ(processor->undoCount(), 0);
+            continue;
+        }
+        const auto& step = current().steps[static_cast<size_t>(c.index)];
+        ASSERT_TRUE(step.editedNotes.has_value());
+        EXPECT_EQ(*step.editedNotes, c.notes);
+        EXPECT_EQ(step.chord->symbol(false), c.chord);
+        EXPECT_EQ(current().source, static_cast<int>(SequenceSource::Edited));
+        EXPECT_EQ(published, 1);
+        ASSERT_EQ(processor->undoCount(), 1);
+        processor->undo();
+        EXPECT_EQ(current(), *before);
+    }
+}
+
+TEST_F(ProcessorEditsTest, ResettingDrawnNotesVoicesAndPlaysTheChordAgain)
+{
+    const auto voiced = current().steps[1].notes.notes;
+    ASSERT_TRUE(processor->setStepNotesAt(1, {{57, 0, 384}, {60, 96, 288}, {61, 0, 384}}));
+    const auto drawn = processor->currentSequence();
+    published = 0;
+    statusCalls = 0;
+
+    EXPECT_FALSE(processor->resetStepNotesAt(0)); // nothing drawn there
+    EXPECT_FALSE(processor->resetStepNotesAt(2)); // a rest
+    EXPECT_FALSE(processor->resetStepNotesAt(4));
+    EXPECT_EQ(processor->currentSequence(), drawn);
+    EXPECT_EQ(processor->undoCount(), 1);
+    EXPECT_EQ(statusCalls, 0);
+    EXPECT_FALSE(auditionRequested());
+
+    ASSERT_TRUE(processor->resetStepNotesAt(1));
+    const auto& step = current().steps[1];
+    EXPECT_FALSE(step.editedNotes.has_value());
+    EXPECT_EQ(step.notes.notes, voiced);
+    EXPECT_EQ(processor->statusText, "Reset to chord");
+    EXPECT_EQ(statusCalls, 1);
+    EXPECT_EQ(published, 1);
+    EXPECT_TRUE(auditionRequested());
+    EXPECT_EQ(processor->player.auditionNotes, voiced);
+    EXPECT_EQ(processor->undoCount(), 2);
+    processor->undo();
+    EXPECT_EQ(current(), *drawn);
+}
+
+TEST_F(ProcessorEditsTest, DrawingTheStoredNotesAgainLeavesAFullHistoryAndTheRedoSide)
+{
+    const auto setBpm = [this](int bpm)
+    {
+        auto next = current();
+        next.bpm = bpm;
+        processor->captureUndo();
+        processor->setSequence(next, true);
+    };
+    for (int bpm = 60; bpm < 100; ++bpm)
+        setBpm(bpm);
+    const std::vector<EditedNote> notes{{55, 0, 384}, {60, 96, 288}, {62, 0, 384}};
+    ASSERT_TRUE(processor->setStepNotesAt(0, notes));
+    setBpm(100);
+    processor->undo(); // back on the drawn notes, with something to redo
+    ASSERT_EQ(processor->undoCount(), 39);
+    ASSERT_EQ(processor->redoCount(), 1);
+
+    // The same notes in another order, or with a note lying inside another of its pitch, are
+    // stored as they already are.
+    const std::vector<EditedNote> reordered{{62, 0, 384}, {60, 96, 288}, {55, 0, 384}};
+    const std::vector<EditedNote> overlapping{
+        {55, 0, 384}, {60, 96, 288}, {60, 120, 100}, {62, 0, 384}};
+    const auto before = processor->currentSequence();
+    statusCalls = 0;
+    EXPECT_FALSE(processor->setStepNotesAt(0, reordered));
+    EXPECT_FALSE(processor->setStepNotesAt(0, overlapping));
+    EXPECT_EQ(processor->currentSequence(), before);
+    EXPECT_EQ(statusCalls, 0);
+    EXPECT_EQ(processor->undoCount(), 39);
+    EXPECT_EQ(processor->redoCount(), 1);
+
+    processor->redo();
+    ASSERT_EQ(processor->undoCount(), 40);
+    EXPECT_FALSE(processor->setStepNotesAt(0, reordered));
+    ASSERT_EQ(processor->undoCount(), 40);
+    // Every entry is still there, the oldest included.
+    for (int i = 0; i < 40; ++i)
+        processor->undo();
+    EXPECT_EQ(current().bpm, 61);
+}
+
 TEST_F(ProcessorEditsTest, ARestIsAsLongAsTheStepBeforeItOrOneBarOfTheMetre)
 {
     auto waltz = sequenceOf({chordStep(chord(0), 192), chordStep(chord(7), 288)});
