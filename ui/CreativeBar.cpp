@@ -129,21 +129,13 @@ void CreativeBar::lookAndFeelChanged()
 void CreativeBar::paint(juce::Graphics& g)
 {
     const auto& palette = theme::palette();
-    g.setColour(palette.panel);
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
-    g.setColour(palette.surface);
-    for (const auto& section : sections)
-        g.fillRoundedRectangle(section.toFloat(), 8.0f);
+    strip::paintSections(g, getLocalBounds(), sections, palette.panel, palette.surface);
 }
 
 void CreativeBar::resized()
 {
-    auto content =
-        juce::Rectangle<int>(8, 4, std::max(0, getWidth() - 16), std::max(0, getHeight() - 8));
-    const auto arpSection = content.removeFromLeft(410);
-    content.removeFromLeft(6);
-    const auto feelSection = content;
-    sections = {arpSection, feelSection};
+    sections = strip::twoSections(getLocalBounds(), 410);
+    const auto [arpSection, feelSection] = sections;
 
     auto arp = arpSection.reduced(4);
     arpLabel.setBounds(arp.removeFromLeft(36));

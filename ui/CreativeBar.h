@@ -5,8 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
-#include <vector>
 
 namespace lumvey
 {
@@ -41,7 +41,7 @@ public:
         rateAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> legatoAttachment,
         bassOnlyAttachment;
-    std::vector<juce::Rectangle<int>> sections;
+    std::array<juce::Rectangle<int>, 2> sections;
 
 private:
     void applyColours();

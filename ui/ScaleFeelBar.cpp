@@ -191,21 +191,13 @@ void ScaleFeelBar::lookAndFeelChanged()
 void ScaleFeelBar::paint(juce::Graphics& g)
 {
     const auto& palette = theme::palette();
-    g.setColour(palette.panel);
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
-    g.setColour(palette.surface);
-    for (const auto& section : sections)
-        g.fillRoundedRectangle(section.toFloat(), 8.0f);
+    strip::paintSections(g, getLocalBounds(), sections, palette.panel, palette.surface);
 }
 
 void ScaleFeelBar::resized()
 {
-    auto content =
-        juce::Rectangle<int>(8, 4, std::max(0, getWidth() - 16), std::max(0, getHeight() - 8));
-    const auto scaleSection = content.removeFromLeft(268);
-    content.removeFromLeft(6);
-    const auto voicingSection = content;
-    sections = {scaleSection, voicingSection};
+    sections = strip::twoSections(getLocalBounds(), 268);
+    const auto [scaleSection, voicingSection] = sections;
 
     auto scale = scaleSection.reduced(4);
     scaleLabel.setBounds(scale.removeFromLeft(40));

@@ -6,9 +6,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace lumvey
 {
@@ -50,7 +50,7 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bassOctaveAttachment;
     bool notGenerating = true;
     bool aiMode = true;
-    std::vector<juce::Rectangle<int>> sections;
+    std::array<juce::Rectangle<int>, 2> sections;
 
 private:
     void keyPicked();

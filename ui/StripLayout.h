@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <array>
 
 namespace lumvey::strip
 {
@@ -31,6 +32,29 @@ inline CaptionedControl captionedColumn(juce::Rectangle<int> column)
 // Takes a slot of slotWidth from the left of row and centres a 28 px high toggle in it. The
 // toggle is as wide as the slot, or as wide as what is left of the row after the slot when that
 // is less.
+// The two sections of a two-part strip: inside an 8 px side and 4 px top and bottom margin, the
+// first section is firstWidth wide, then a 6 px gap, then the second takes the rest.
+inline std::array<juce::Rectangle<int>, 2> twoSections(juce::Rectangle<int> bounds, int firstWidth)
+{
+    auto content = juce::Rectangle<int>(8, 4, std::max(0, bounds.getWidth() - 16),
+                                        std::max(0, bounds.getHeight() - 8));
+    const auto first = content.removeFromLeft(firstWidth);
+    content.removeFromLeft(6);
+    return {first, content};
+}
+
+// A strip's background: the panel, rounded, with each section as a rounded card on it.
+inline void paintSections(juce::Graphics& g, juce::Rectangle<int> bounds,
+                          const std::array<juce::Rectangle<int>, 2>& sections, juce::Colour panel,
+                          juce::Colour card)
+{
+    g.setColour(panel);
+    g.fillRoundedRectangle(bounds.toFloat(), 8.0f);
+    g.setColour(card);
+    for (const auto& section : sections)
+        g.fillRoundedRectangle(section.toFloat(), 8.0f);
+}
+
 inline juce::Rectangle<int> takeToggleSlot(juce::Rectangle<int>& row, int slotWidth)
 {
     const auto slot = row.removeFromLeft(slotWidth);

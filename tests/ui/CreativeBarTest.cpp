@@ -23,7 +23,7 @@ struct CreativeBarTest : ::testing::Test
 TEST_F(CreativeBarTest, LayoutAtTheDefaultWidth)
 {
     using R = juce::Rectangle<int>;
-    EXPECT_EQ(bar.sections, (std::vector<R>{{8, 4, 410, 64}, {424, 4, 552, 64}}));
+    EXPECT_EQ(bar.sections, (std::array<R, 2>{R{8, 4, 410, 64}, R{424, 4, 552, 64}}));
     const std::pair<juce::Component*, R> expected[] = {
         {&bar.arpLabel, {12, 8, 36, 56}},           {&bar.modeLabel, {56, 8, 100, 12}},
         {&bar.modeBox, {56, 22, 100, 28}},          {&bar.rateLabel, {160, 8, 64, 12}},

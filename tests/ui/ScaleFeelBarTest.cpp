@@ -46,7 +46,7 @@ struct ScaleFeelBarTest : ::testing::Test
 TEST_F(ScaleFeelBarTest, LayoutAtTheDefaultWidth)
 {
     using R = juce::Rectangle<int>;
-    EXPECT_EQ(bar.sections, (std::vector<R>{{8, 4, 268, 64}, {282, 4, 694, 64}}));
+    EXPECT_EQ(bar.sections, (std::array<R, 2>{R{8, 4, 268, 64}, R{282, 4, 694, 64}}));
     const std::pair<juce::Component*, R> expected[] = {
         {&bar.scaleLabel, {12, 8, 40, 56}},
         {&bar.keyLabel, {60, 8, 56, 12}},
