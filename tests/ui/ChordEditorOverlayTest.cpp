@@ -20,6 +20,7 @@ using lumvey::test::chordStep;
 using lumvey::test::restStep;
 using lumvey::test::sequenceOf;
 using test::ComponentHarness;
+using test::drainMessages;
 using Tab = ChordEditorOverlay::Tab;
 
 // C | rest | Am with hand-placed notes that still spell it | F with hand-placed notes that spell
@@ -42,16 +43,6 @@ Sequence baseProgression()
     f.notes.notes = {41, 47, 52}; // F B E: no F major chord
     f.editedNotes = std::vector<EditedNote>{{41, 0, 384}, {47, 0, 192}, {52, 192, 192}};
     return sequence;
-}
-
-// The symbol field hands a lost focus on through the message queue: run the queue up to a
-// message posted after it.
-void drainMessages()
-{
-    bool reached = false;
-    juce::MessageManager::callAsync([&reached] { reached = true; });
-    while (!reached)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 }
 
 std::shared_ptr<const Sequence> snapshot(Sequence sequence = baseProgression())

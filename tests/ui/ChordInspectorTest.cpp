@@ -17,6 +17,7 @@ using lumvey::test::chordStep;
 using lumvey::test::restStep;
 using lumvey::test::sequenceOf;
 using test::ComponentHarness;
+using test::drainMessages;
 
 Chord withRoman(Chord c, std::string roman)
 {
@@ -37,16 +38,6 @@ std::shared_ptr<const Sequence> progression(Key key = {})
                     chordStep(withRoman(chord(9, ChordQuality::MinorSeventh), "vi7")), restStep(),
                     chordStep(g7), chordStep(cOverE)},
                    key));
-}
-
-// The text editor hands Return, Escape and a lost focus on through its message queue: run the
-// queue up to a message posted after them.
-void drainMessages()
-{
-    bool reached = false;
-    juce::MessageManager::callAsync([&reached] { reached = true; });
-    while (!reached)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 }
 
 struct Reported

@@ -361,4 +361,12 @@ juce::Image sideBySide(const std::vector<juce::Image>& images, juce::Colour back
     return sheet;
 }
 
+void drainMessages()
+{
+    bool reached = false;
+    juce::MessageManager::callAsync([&reached] { reached = true; });
+    while (!reached)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+}
+
 } // namespace lumvey::test

@@ -131,6 +131,10 @@ bool containsColour(const juce::Image& image, juce::Rectangle<int> area, juce::C
 // for other components.
 juce::String textOf(const juce::Component& component);
 
+// Text editors hand Return, Escape and a lost focus on through the message queue: runs the queue
+// up to a message posted after them.
+void drainMessages();
+
 // The first visible descendant (depth first, child order) whose text equals `text`.
 juce::Component* findByText(juce::Component& root, const juce::String& text);
 

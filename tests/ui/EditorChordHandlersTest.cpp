@@ -24,6 +24,7 @@ using lumvey::test::restStep;
 using lumvey::test::sequenceOf;
 using test::boundsWithin;
 using test::ComponentHarness;
+using test::drainMessages;
 using test::EditorFixture;
 using Tab = ChordEditorOverlay::Tab;
 
@@ -39,16 +40,6 @@ Sequence progression()
     g.notes.notes = {43, 59, 62};
     sequence.source = static_cast<int>(SequenceSource::BuiltIn);
     return sequence;
-}
-
-// The text editor hands Return on through its message queue: run the queue up to a message
-// posted after it.
-void drainMessages()
-{
-    bool reached = false;
-    juce::MessageManager::callAsync([&reached] { reached = true; });
-    while (!reached)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 }
 
 std::vector<int> sortedPitches(const std::vector<NoteEvent>& events)
