@@ -46,14 +46,17 @@ void LumveyEditor::timerCallback()
         tempoSlider.setValue(hostTempo, juce::dontSendNotification);
     }
 
+    // The timeline repaints itself only while playing, so when playing stops it needs one more
+    // frame from here, or the playhead and the sounding step stay on screen after Stop.
     sequenceView.playheadStep = processor.player.currentStep.load();
     sequenceView.playheadBeat = processor.player.playheadBeat.load();
+    const bool stoppedPlaying = sequenceView.isPlaying && !viewPlaying;
     sequenceView.isPlaying = viewPlaying;
-    if (const bool paused = processor.paused.load(); paused != sequenceView.isPaused)
-    {
-        sequenceView.isPaused = paused;
+    const bool paused = processor.paused.load();
+    const bool pauseChanged = paused != sequenceView.isPaused;
+    sequenceView.isPaused = paused;
+    if (stoppedPlaying || pauseChanged)
         sequenceView.repaint();
-    }
 
     const auto feel = processor.currentPlayFeel();
     if (const bool arpOn = feel.arpMode != ArpMode::Off; arpOn != chordEditor.arpActive)

@@ -86,6 +86,54 @@ TEST(EditorDisplayTimer, PlayButtonTimelineAndPlayheadFollowTheTransport)
     }
 }
 
+// Counts the repaints a component asks for: the framework tells a component's cached image of
+// every area that needs painting again, before any window paints it.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count, true; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++count, true; }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
+TEST(EditorDisplayTimer, TimelineIsRepaintedWhenPlayingStopsOrPauseChanges)
+{
+    struct Case
+    {
+        const char* name;
+        bool playingBefore, pausedBefore, playingAfter, pausedAfter, repainted;
+    };
+    const Case cases[] = {
+        {"stop (Space while playing)", true, false, false, false, true},
+        {"pause", true, false, false, true, true},
+        {"resume from pause", false, true, true, false, true},
+        {"still stopped", false, false, false, false, false},
+        // While playing the timeline repaints itself on its own timer.
+        {"start", false, false, true, false, false},
+        {"still playing", true, false, true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TimerRig rig;
+        auto& view = rig.editor().sequenceView;
+        rig.processor().playing = c.playingBefore;
+        rig.processor().paused = c.pausedBefore;
+        rig.tick();
+
+        auto* counter = new RepaintCounter; // owned by the view
+        view.setCachedComponentImage(counter);
+        counter->count = 0; // installing it asks for one
+        rig.processor().playing = c.playingAfter;
+        rig.processor().paused = c.pausedAfter;
+        rig.tick();
+        EXPECT_EQ(counter->count > 0, c.repainted);
+        view.setCachedComponentImage(nullptr);
+    }
+}
+
 TEST(EditorDisplayTimer, TempoShowsTheHostsWhileFollowingIt)
 {
     TimerRig rig;
