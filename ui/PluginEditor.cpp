@@ -447,13 +447,18 @@ void LumveyEditor::visibilityChanged()
 
 void LumveyEditor::takeFocusFromWrapper()
 {
-    // The standalone window's "Options" button comes first in its focus order and would take
-    // the focus when the window is activated; the editor wants it, so Space works at once.
+    // When the desktop activates the standalone window, the window takes the keyboard focus
+    // itself, or passes it to the first component in its focus order that wants it: its
+    // "Options" button. The editor wants it, so Space works at once, even for the key press that
+    // arrives together with the activation.
     if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+    {
+        window->setWantsKeyboardFocus(false);
         for (auto* child : window->getChildren())
             if (auto* button = dynamic_cast<juce::Button*>(child))
                 if (button->getButtonText() == "Options")
                     button->setWantsKeyboardFocus(false);
+    }
 
     if (isShowing() && !hasKeyboardFocus(true))
         grabKeyboardFocus();

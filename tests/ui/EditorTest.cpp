@@ -361,6 +361,25 @@ TEST(Editor, KeepsTheKeyboardFocusFromTheWrappersOptionsButton)
     window.removeChildComponent(fixture.editor.get());
 }
 
+// The desktop activates the window after the editor asked for the focus (which fails while the
+// window is not active), and the window's peer hands the focus to the window: the editor must
+// get it at once, or the key press that arrived with the activation goes nowhere.
+TEST(Editor, GetsTheFocusWhenItsWindowIsActivated)
+{
+    EditorFixture fixture(true);
+    juce::Component window;
+    window.setWantsKeyboardFocus(true);
+    window.setSize(1000, 720);
+    window.addAndMakeVisible(*fixture.editor);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+
+    window.grabKeyboardFocus(); // what the peer does when the window gains the focus
+    EXPECT_TRUE(fixture.editor->hasKeyboardFocus(false));
+
+    window.removeChildComponent(fixture.editor.get());
+}
+
 TEST(Editor, Screenshots)
 {
     for (const auto mode : {theme::Mode::Dark, theme::Mode::Light})
