@@ -42,9 +42,11 @@ GenerationController::GenerationController(LumveySettings& settingsStore,
 GenerationController::~GenerationController()
 {
     // The running request sees the flag within a few tens of milliseconds (the poster polls it
-    // while it waits), so the worker leaves on its own well inside the time-out.
-    cancelRequested = true;
+    // while it waits), so the worker leaves on its own well inside the time-out. The exit comes
+    // first: a job the worker takes after it is not started, and one taken before it (which
+    // lowers the flag) sees the flag raised again below.
     signalThreadShouldExit();
+    cancelRequested = true;
     wakeUp.signal();
     stopThread(shutdownWaitMs);
     cancelPendingUpdate();
@@ -52,11 +54,10 @@ GenerationController::~GenerationController()
 
 void GenerationController::submit(const Job& job)
 {
+    // The cancel flag stays as it is: raised by the generate action just before, it must still
+    // stop the request that is running; the worker lowers it when it takes this job.
     {
         const juce::ScopedLock scoped(lock);
-        // Cleared before the job becomes visible: the worker must never take this job while the
-        // flag that was meant for the previous one is still set.
-        cancelRequested = false;
         pendingJob = job;
         hasPendingJob = true;
     }
@@ -175,7 +176,11 @@ void GenerationController::run()
                 continue;
             job = pendingJob;
             hasPendingJob = false;
+            // Raised for the job before this one, or by a cancel that this job came after.
+            cancelRequested = false;
         }
+        if (threadShouldExit())
+            break;
 
         auto provider = makeProvider ? makeProvider(job.providerId) : nullptr;
         if (provider == nullptr)
@@ -353,14 +358,17 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
 
 void GenerationController::endCancelledJob()
 {
-    bool newerJobWaiting = false;
+    // Whoever stopped the job has usually put up a status of their own: the submitter of a
+    // waiting job, a built-in take ("Built-in", no longer Working) or the cancel action. Only a
+    // job left Working with nothing after it clears the status line.
     {
         const juce::ScopedLock scoped(lock);
-        newerJobWaiting = hasPendingJob;
+        int working = Working;
+        if (hasPendingJob || !state.compare_exchange_strong(working, Idle))
+            return;
+        statusText = {};
     }
-    // The submitter of a waiting job has already put up its own status.
-    if (!newerJobWaiting)
-        setStatus(Idle, {});
+    triggerAsyncUpdate();
 }
 
 void GenerationController::handleAsyncUpdate()

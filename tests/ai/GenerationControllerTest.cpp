@@ -896,10 +896,10 @@ TEST_F(GenerationControllerTest, ProviderReceivesTheJobWithTheFlagDown)
     EXPECT_TRUE(static_cast<bool>(request.onText));
 }
 
-// A running request stopped by the next generate action ends quietly: no built-in take with a
-// "cancelled" note and no failed status, although the new submission has lowered the flag by
-// the time the stopped provider returns.
-TEST_F(GenerationControllerTest, ASupersededRequestPostsNothing)
+// The next generate action raises the flag and submits at once, as the editor does: the running
+// request stops and ends quietly (no built-in take with a "cancelled" note, no failed status),
+// and only the new job's answer arrives.
+TEST_F(GenerationControllerTest, ASupersededRequestStopsAndPostsNothing)
 {
     auto slow = script("slow");
     slow->holdUntilCancel = true;
@@ -911,9 +911,10 @@ TEST_F(GenerationControllerTest, ASupersededRequestPostsNothing)
     ASSERT_TRUE(pumpUntil([&] { return slow->fetches.load() == 1; }));
 
     c.cancelRequested = true;
-    ASSERT_TRUE(pumpUntil([&] { return slow->sawCancel.load(); }));
     c.setStatus(Controller::Working, "Asking Scripted" + ellipsis);
     c.submit(generateJob("scripted"));
+    ASSERT_TRUE(pumpUntil([&] { return slow->sawCancel.load(); }))
+        << "the new submission must not lower the flag under the running request";
     slow->release.signal();
 
     ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
@@ -925,6 +926,34 @@ TEST_F(GenerationControllerTest, ASupersededRequestPostsNothing)
         EXPECT_NE(seen.state, Controller::Idle) << seen.text;
     }
     EXPECT_EQ(c.state.load(), Controller::Succeeded);
+}
+
+// A built-in take made on the message thread stops the running request; when that request
+// ends, the built-in take's status stays.
+TEST_F(GenerationControllerTest, ABuiltInTakeKeepsItsStatusOverTheRequestItStopped)
+{
+    auto slow = script("slow");
+    slow->holdUntilCancel = true;
+    slow->holdAfterCancel = true;
+    auto& c = start();
+    c.submit(generateJob("slow"));
+    ASSERT_TRUE(pumpUntil([&] { return slow->fetches.load() == 1; }));
+    c.setStatus(Controller::Working, "Asking Slow" + ellipsis);
+
+    c.requestCancel();
+    c.setStatus(Controller::Working, "Working" + ellipsis);
+    c.postOutcome(c.runLocalFallback(GenerationSpec{}, VoicingOptions{}, {}, false));
+    c.setStatus(Controller::Succeeded, "Built-in");
+    ASSERT_TRUE(pumpUntil([&] { return slow->sawCancel.load(); }));
+    slow->release.signal();
+    ASSERT_TRUE(pumpUntil([&] { return slow->alive.load() == 0; }));
+    pumpFor(300);
+
+    EXPECT_EQ(c.state.load(), Controller::Succeeded);
+    EXPECT_EQ(c.currentStatus(), "Built-in");
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back().text, "Built-in");
+    EXPECT_EQ(labels(), (std::vector<juce::String>{"Built-in"}));
 }
 
 TEST_F(GenerationControllerTest, BuiltInProviderAnswersThroughTheRealFactory)
