@@ -4,8 +4,9 @@
     check_app_end_to_end.py <app executable> <screenshot folder> <case> [<case>...]
 
 Cases (each starts its own X server, home folder and app, so each can run alone):
-  focus      Space, R and Ctrl+Z work as soon as the window shows, before any click (the
-             wrapper's Options button does not keep the keyboard focus).
+  focus      Space, R and Ctrl+Z work as soon as the window shows, before any click: the editor,
+             not the window or its Options button, has the keyboard focus, even for the key
+             that arrives together with the window's activation.
   generate   a prompt typed and Generate pressed with the built-in provider puts a progression on
              the timeline.
   playback   Space plays and stops, and the playhead moves while playing, on a private JACK
@@ -21,10 +22,13 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
   close      closing the window while a request waits on a silent loopback server exits within
              3 s with status 0.
 
+The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
+through the same code, so it runs focus, generate, edit-keys and export).
+
 What the app shows is read from its window's pixels, in editor rectangles of the layout
 (ui/EditorLayout.cpp) at the default size, plus the files the app writes. Keys and clicks go
-through the X server's XTEST extension, as a keyboard and mouse would. Every wait is for a
-condition, with a generous deadline.
+through the X server's XTEST extension, as a keyboard and mouse would, with a short hold and pause
+as a hand makes. Every wait is for a condition, with a generous deadline.
 """
 
 import json
@@ -49,6 +53,7 @@ import check_app_window as appwin  # noqa: E402  (shares the X server and window
 DEADLINE_S = 20        # for anything the app does in answer to a gesture
 START_DEADLINE_S = 90  # for the window's first frame on a loaded machine
 CANCEL_LIMIT_MS = 100
+GESTURE_PAUSE_S = 0.03  # between a key's or button's press and release, and after it
 EXIT_LIMIT_S = 3
 
 # Editor rectangles (x, y, width, height) at 1000 x 720, full build.
@@ -57,9 +62,15 @@ PROMPT_FIELD_CENTRE = (450, 92)
 GENERATE_BUTTON = (864, 74, 112, 36)
 TIMELINE = (8, 334, 984, 150)
 TIMELINE_STEPS = (16, 364, 900, 110)  # below the ruler, left of the zoom buttons
+LAST_STEP = (856, 414)  # in the last step of a fitted progression, clear of its buttons
 PAGE_AREA = (8, 52, 984, 568)
 PLAY_BUTTON = (20, 640, 72, 60)
 EXPORT_BUTTON_CENTRE = (929, 670)
+
+# The MIDI-only build ("Lumvey MIDI") shows a routing hint under the header, which moves the
+# compose page's rows down; the transport bar stays at the bottom.
+PAGE_TOP, TRANSPORT_TOP = 52, 620
+MIDI_ONLY_PAGE_SHIFT = 34
 
 # The streaming case makes the editor as tall as it may be: the generation overlay's animation
 # then stays below the top rows of the timeline, where the provisional takes are seen.
@@ -227,6 +238,7 @@ class App:
         if settings is not None:
             with open(os.path.join(config, "config.json"), "w") as out:
                 json.dump(settings, out)
+        self.page_shift = MIDI_ONLY_PAGE_SHIFT if name == "Lumvey MIDI" else 0
         self.dpy = display.Display(self.display_name)
         for atom in appwin.WINDOW_MANAGER_ATOMS:
             self.dpy.intern_atom(atom)
@@ -300,10 +312,6 @@ class App:
             time.sleep(0.01)
         print("%s: editor painted %.0f ms after start" % (self.name,
                                                            (time.monotonic() - started) * 1000))
-        # Under Xvfb the app spends the first key event it receives from the XTEST keyboard
-        # (whichever key) without seeing it; a Shift tap takes that place, so the checked keys
-        # all arrive. No click: the keyboard focus stays where the app put it.
-        self.key("Shift_L")
 
     def check_running(self):
         if self.process.poll() is not None:
@@ -324,12 +332,22 @@ class App:
 
     # Pixels -----------------------------------------------------------------------------------
 
+    def place(self, area):
+        """An editor point (x, y) or rectangle (x, y, width, height) of the Lumvey layout, placed
+        in this app's layout."""
+        x, y = area[0], area[1]
+        if self.page_shift and PAGE_TOP <= y < TRANSPORT_TOP:
+            y += self.page_shift
+            if len(area) == 4:
+                return (x, y, area[2], min(area[3], TRANSPORT_TOP - y))
+        return (x, y) + tuple(area[2:])
+
     def grab(self, rect):
-        x, y, width, height = rect
+        x, y, width, height = self.place(rect)
         return self.window.get_image(self.origin[0] + x, self.origin[1] + y, width, height,
                                      X.ZPixmap, 0xFFFFFFFF).data
 
-    def wait_for(self, condition, what, timeout=DEADLINE_S):
+    def wait_for(self, condition, what, timeout=DEADLINE_S, poll=0.01):
         deadline = time.monotonic() + timeout
         while True:
             self.check_running()
@@ -341,7 +359,7 @@ class App:
             if time.monotonic() > deadline:
                 self.screenshot("failed")
                 fail("timed out waiting for " + what)
-            time.sleep(0.01)
+            time.sleep(poll)
 
     def wait_change(self, rect, reference, what, minimum=40, timeout=DEADLINE_S):
         self.wait_for(lambda: changed_pixels(self.grab(rect), reference) >= minimum, what,
@@ -366,11 +384,11 @@ class App:
                 last, since = now, time.monotonic()
         return last
 
-    def screenshot(self, label):
+    def screenshot(self, label, window=None):
         path = os.path.join(self.screenshots, "%s-e2e-%s.png" % (self.name.replace(" ", ""),
                                                                   label))
         try:
-            appwin.screenshot(self.dpy, self.window, path)
+            appwin.screenshot(self.dpy, window or self.window, path)
         except Exception:
             pass
         return path
@@ -385,11 +403,21 @@ class App:
         held = [self.keycode(m) for m in modifiers]
         for code in held:
             xtest.fake_input(self.dpy, X.KeyPress, code)
-        code = self.keycode(name)
-        xtest.fake_input(self.dpy, X.KeyPress, code)
-        xtest.fake_input(self.dpy, X.KeyRelease, code)
+        self.press(name)
+        self.pause()
+        self.release(name)
         for code in reversed(held):
             xtest.fake_input(self.dpy, X.KeyRelease, code)
+        self.pause()
+
+    def press(self, name):
+        """Presses a key and returns the moment the X server has the press."""
+        xtest.fake_input(self.dpy, X.KeyPress, self.keycode(name))
+        self.dpy.sync()
+        return time.monotonic()
+
+    def release(self, name):
+        xtest.fake_input(self.dpy, X.KeyRelease, self.keycode(name))
         self.dpy.sync()
 
     def type_text(self, text):
@@ -398,13 +426,22 @@ class App:
             self.key(names.get(character, character))
 
     def click(self, point):
+        point = self.place(point)
         geometry = self.window.get_geometry()
         x = geometry.x + self.origin[0] + point[0]
         y = geometry.y + self.origin[1] + point[1]
         xtest.fake_input(self.dpy, X.MotionNotify, x=x, y=y)
+        self.pause()
         xtest.fake_input(self.dpy, X.ButtonPress, 1)
+        self.pause()
         xtest.fake_input(self.dpy, X.ButtonRelease, 1)
+        self.pause()
+
+    def pause(self):
+        """Sends what is queued and waits as long as a fast hand does between two movements:
+        events that reach the app at the very same moment are not what a keyboard or mouse makes."""
         self.dpy.sync()
+        time.sleep(GESTURE_PAUSE_S)
 
     # Shutdown ---------------------------------------------------------------------------------
 
@@ -511,24 +548,28 @@ def case_edit_keys(app):
     app.start()
     before = generate(app)
 
+    # Select the last step with a click: R puts a rest after it and selects the rest; Ctrl+Z
+    # takes the rest away and the selection falls back to the last step, as before R.
+    app.click(LAST_STEP)
+    app.wait_change(TIMELINE, before, "the click to select the last step", minimum=10)
+    selected = app.wait_stable(TIMELINE)
+    page = app.wait_stable(PAGE_AREA)
     app.key("r")
-    app.wait_change(TIMELINE, before, "R to insert a rest")
+    app.wait_change(TIMELINE, selected, "R to insert a rest")
     with_rest = app.wait_stable(TIMELINE)
     app.screenshot("rest-inserted")
     app.key("z", "Control_L")
-    app.wait_same(TIMELINE, before, "Ctrl+Z to undo the rest", tolerance=40)
     app.wait_change(TIMELINE, with_rest, "Ctrl+Z to undo the rest")
+    app.wait_same(TIMELINE, selected, "Ctrl+Z to bring back the progression as it was",
+                  tolerance=40)
 
-    # Select the first step with a click, then E opens the explorer over the page.
-    app.click((TIMELINE_STEPS[0] + 30, TIMELINE_STEPS[1] + 40))
-    app.wait_change(TIMELINE, before, "the click to select the first step", minimum=10)
-    selected = app.wait_stable(PAGE_AREA)
+    # E opens the explorer over the page on the selected step; Escape closes it.
     app.key("e")
-    app.wait_change(PAGE_AREA, selected, "E to open the chord explorer", minimum=20000)
+    app.wait_change(PAGE_AREA, page, "E to open the chord explorer", minimum=20000)
     app.wait_stable(PAGE_AREA)
     app.screenshot("explorer")
     app.key("Escape")
-    app.wait_same(PAGE_AREA, selected, "Escape to close the chord explorer", tolerance=200)
+    app.wait_same(PAGE_AREA, page, "Escape to close the chord explorer", tolerance=200)
 
 
 def case_export(app):
@@ -550,17 +591,25 @@ def case_export(app):
 
     app.wait_for(lambda: dialog() is not None, "the export dialog")
     box = dialog()
-    app.screenshot("export-dialog")
+
+    def dialog_painted():
+        size = box.get_geometry()
+        return appwin.ink_pixels(app.dpy, box, (0, 0), (0, 0, size.width, size.height)) > 1000
+
+    app.wait_for(dialog_painted, "the export dialog to be painted")
+    app.screenshot("export-dialog", box)
     # The dialog proposes the file in the Music folder; Return saves it there. A desktop gives
     # the new dialog the focus.
     box.set_input_focus(X.RevertToParent, X.CurrentTime)
     app.dpy.sync()
     app.key("Return")
-    app.wait_for(lambda: any(f.endswith(".mid") for f in os.listdir(music)),
-                 "a MIDI file in the Music folder")
-    written = [f for f in os.listdir(music) if f.endswith(".mid")][0]
+    # The app writes a hidden temporary file first and gives it the chosen name when complete.
+    def exported():
+        return [f for f in os.listdir(music) if f.endswith(".mid") and not f.startswith(".")]
+
+    app.wait_for(lambda: exported(), "a MIDI file in the Music folder")
+    written = exported()[0]
     path = os.path.join(music, written)
-    app.wait_for(lambda: os.path.getsize(path) > 0, "the MIDI file to be written")
     reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "plugin",
                           "read_midi_file.py")
     result = subprocess.run([sys.executable, reader, path], stdout=subprocess.PIPE,
@@ -620,10 +669,12 @@ def case_streaming(app_factory):
         asking = app.wait_stable(TALL_STATUS_LINE)
         server.release()  # the first chord only; the stream then waits
         app.wait_change(TALL_STATUS_LINE, asking, "the second stream's first take", minimum=10)
-        pressed = time.monotonic()
-        app.key("Escape")
-        app.wait_for(lambda: ink(app.grab(TALL_STATUS_LINE)) == 0, "the status line to clear")
+        # The app acts on the press, so the time runs from the press; the release follows.
+        pressed = app.press("Escape")
+        app.wait_for(lambda: ink(app.grab(TALL_STATUS_LINE)) == 0, "the status line to clear",
+                     poll=0.001)
         cleared_ms = (time.monotonic() - pressed) * 1000
+        app.release("Escape")
         app.wait_for(server.closed_by_client.is_set, "the cancelled request to hang up")
         hung_up_ms = (server.closed_at - pressed) * 1000
         print("cancel: status cleared after %.0f ms, request closed after %.0f ms"
