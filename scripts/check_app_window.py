@@ -28,15 +28,15 @@ import zlib
 
 from Xlib import X, display, protocol
 
-WINDOW_MANAGER_ATOMS = [
-    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE",
-    "_NET_WM_PING", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE",
-    "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-    "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED",
-    "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING", "XdndAware",
-]
+
+def read_window_manager_atoms():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support",
+                        "window_manager_atoms.txt")
+    with open(path) as listing:
+        return [line.strip() for line in listing if line.strip() and not line.startswith("#")]
+
+
+WINDOW_MANAGER_ATOMS = read_window_manager_atoms()
 
 WINDOW_TIMEOUT_S = 90
 PAINT_TIMEOUT_S = 30

@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -21,16 +23,10 @@ void createWindowManagerAtoms()
     auto* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return;
-    static const char* const names[] = {
-        "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE",
-        "_NET_WM_PING", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE",
-        "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR",
-        "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-        "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-        "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED",
-        "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING", "XdndAware"};
-    for (const auto* name : names)
-        XInternAtom(display, name, False);
+    std::ifstream listing(LUMVEY_TESTS_DIR "/support/window_manager_atoms.txt");
+    for (std::string name; std::getline(listing, name);)
+        if (!name.empty() && name[0] != '#')
+            XInternAtom(display, name.c_str(), False);
     XSync(display, False);
 }
 
