@@ -18,11 +18,6 @@ using test::LoopbackExchange;
 using test::LoopbackServer;
 using test::splitEvery;
 
-constexpr int kindOf(ProviderErrorKind kind)
-{
-    return static_cast<int>(kind);
-}
-
 juce::String rootOf(const LoopbackServer& server)
 {
     return juce::String(server.url());
@@ -245,7 +240,7 @@ TEST(AnthropicProvider, ReadsWholeReplies)
         std::atomic<bool> cancel{false};
         const auto response = provider.fetch(requestFor(c.model), cancel);
         EXPECT_EQ(response.ok, c.ok);
-        EXPECT_EQ(response.errorKind, kindOf(c.kind));
+        EXPECT_EQ(response.errorKind, errorKindValue(c.kind));
         EXPECT_EQ((c.ok ? response.text : response.error).toStdString(), c.expected);
         EXPECT_EQ(response.ok ? response.error : response.text, juce::String());
         EXPECT_EQ(response.model, c.model);
@@ -264,7 +259,7 @@ TEST(AnthropicProvider, EmptyKeyFailsWithoutNetworkAccess)
     for (const auto& response : {fetched, tested})
     {
         EXPECT_FALSE(response.ok);
-        EXPECT_EQ(response.errorKind, kindOf(ProviderErrorKind::NoKey));
+        EXPECT_EQ(response.errorKind, errorKindValue(ProviderErrorKind::NoKey));
         EXPECT_EQ(response.error, "No Anthropic key. Add one in Settings.");
     }
     EXPECT_EQ(fetched.model, "claude-haiku-4-5");
@@ -341,7 +336,7 @@ TEST(AnthropicProvider, StreamEndings)
             provider.fetch(requestFor("claude-sonnet-5", [](const std::string&) {}), cancel);
         EXPECT_EQ(response.ok, c.ok);
         EXPECT_EQ(response.errorKind,
-                  kindOf(c.ok ? ProviderErrorKind::None : ProviderErrorKind::BadResponse));
+                  errorKindValue(c.ok ? ProviderErrorKind::None : ProviderErrorKind::BadResponse));
         EXPECT_EQ((c.ok ? response.text : response.error).toStdString(), c.expected);
     }
 }
@@ -360,7 +355,7 @@ TEST(AnthropicProvider, CancelWhileStreamingIsReportedAsCancelled)
     const auto response = provider.fetch(
         requestFor("claude-sonnet-5", [&](const std::string&) { cancel = true; }), cancel);
     EXPECT_FALSE(response.ok);
-    EXPECT_EQ(response.errorKind, kindOf(ProviderErrorKind::Cancelled));
+    EXPECT_EQ(response.errorKind, errorKindValue(ProviderErrorKind::Cancelled));
     EXPECT_EQ(response.error, "Cancelled.");
 }
 

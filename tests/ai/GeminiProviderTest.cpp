@@ -18,11 +18,6 @@ using test::LoopbackExchange;
 using test::LoopbackServer;
 using test::splitEvery;
 
-constexpr int kindOf(ProviderErrorKind kind)
-{
-    return static_cast<int>(kind);
-}
-
 using TextReader = std::function<void(const std::string&)>;
 
 ProviderRequest requestFor(const juce::String& model, TextReader onText = {})
@@ -203,7 +198,7 @@ TEST(GeminiProvider, ReadsWholeReplies)
         std::atomic<bool> cancel{false};
         const auto response = provider.fetch(requestFor("gemini-3.6-flash"), cancel);
         EXPECT_EQ(response.ok, c.ok);
-        EXPECT_EQ(response.errorKind, kindOf(c.kind));
+        EXPECT_EQ(response.errorKind, errorKindValue(c.kind));
         EXPECT_EQ((c.ok ? response.text : response.error).toStdString(), c.expected);
         EXPECT_EQ(server.requests().size(), 1u);
     }
@@ -217,7 +212,7 @@ TEST(GeminiProvider, EmptyKeyFailsWithoutNetworkAccess)
     auto request = requestFor("gemini-2.0-pro");
     request.apiKey = "";
     const auto response = provider.fetch(request, cancel);
-    EXPECT_EQ(response.errorKind, kindOf(ProviderErrorKind::NoKey));
+    EXPECT_EQ(response.errorKind, errorKindValue(ProviderErrorKind::NoKey));
     EXPECT_EQ(response.error, "No Gemini key. Add one in Settings.");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(server.connectionCount(), 0);
@@ -403,7 +398,7 @@ TEST(GeminiProvider, CancelEndsTheChain)
     std::atomic<bool> cancel{false};
     const auto response =
         provider.fetch(requestFor("", [&](const std::string&) { cancel = true; }), cancel);
-    EXPECT_EQ(response.errorKind, kindOf(ProviderErrorKind::Cancelled));
+    EXPECT_EQ(response.errorKind, errorKindValue(ProviderErrorKind::Cancelled));
     EXPECT_EQ(response.error, "Cancelled.");
     EXPECT_EQ(server.requests().size(), 1u);
 }

@@ -3,6 +3,7 @@
 #include "ai/ProviderRegistry.h"
 #include "ai/ProviderText.h"
 #include "core/ModelAnswerValidation.h"
+#include "support/TemporaryHome.h"
 #include "tests/ai/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ public:
             if (script->holdAfterCancel)
                 script->release.wait(10000);
             ProviderResponse cancelled;
-            cancelled.errorKind = static_cast<int>(ProviderErrorKind::Cancelled);
+            cancelled.errorKind = errorKindValue(ProviderErrorKind::Cancelled);
             cancelled.error = "Request cancelled.";
             cancelled.model = request.model;
             return cancelled;
@@ -189,12 +190,7 @@ class GenerationControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* value = std::getenv("HOME"))
-            savedHome = value;
-        char pattern[] = "/tmp/lumvey-controller-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        home = juce::File(pattern);
-        ::setenv("HOME", pattern, 1);
+        home.emplace();
         for (const auto& row : ProviderRegistry::entries())
             ::unsetenv(LumveySettings::environmentVariableFor(row.id).toRawUTF8());
         settings = std::make_unique<LumveySettings>();
@@ -204,9 +200,7 @@ protected:
     {
         controller.reset();
         settings.reset();
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
-        home.deleteRecursively();
+        home.reset();
     }
 
     std::shared_ptr<Script> script(const juce::String& providerId)
@@ -293,8 +287,7 @@ protected:
         return result;
     }
 
-    std::optional<std::string> savedHome;
-    juce::File home;
+    std::optional<test::TemporaryHome> home;
     std::unique_ptr<LumveySettings> settings;
     std::map<juce::String, std::shared_ptr<Script>> scripts;
     std::mutex factoryLock;

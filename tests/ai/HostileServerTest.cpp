@@ -7,6 +7,7 @@
 #include "ai/OpenAiCompatibleProvider.h"
 #include "ai/ProviderRegistry.h"
 #include "core/JsonValue.h"
+#include "support/TemporaryHome.h"
 #include "tests/ai/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -105,12 +106,7 @@ class HostileServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* value = std::getenv("HOME"))
-            savedHome = value;
-        char pattern[] = "/tmp/lumvey-hostile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        home = juce::File(pattern);
-        ::setenv("HOME", pattern, 1);
+        home.emplace();
         for (const auto& row : ProviderRegistry::entries())
             ::unsetenv(LumveySettings::environmentVariableFor(row.id).toRawUTF8());
         settings = std::make_unique<LumveySettings>();
@@ -121,9 +117,7 @@ protected:
     {
         controller.reset();
         settings.reset();
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
-        home.deleteRecursively();
+        home.reset();
     }
 
     Controller& start(const std::string& root)
@@ -190,8 +184,7 @@ protected:
         return msSince(started);
     }
 
-    std::optional<std::string> savedHome;
-    juce::File home;
+    std::optional<test::TemporaryHome> home;
     std::unique_ptr<LumveySettings> settings;
     std::unique_ptr<Controller> controller;
     std::vector<Controller::Outcome> outcomes;
@@ -225,7 +218,7 @@ TEST(HostileServer, DrippingModelListEndsAtItsOverallLimitOrAtACancel)
     const auto reply = asking.fetch(request, cancel);
     canceller.join();
     EXPECT_LT(msSince(started), 250);
-    EXPECT_EQ(reply.errorKind, static_cast<int>(ProviderErrorKind::Cancelled));
+    EXPECT_EQ(reply.errorKind, errorKindValue(ProviderErrorKind::Cancelled));
 }
 
 // Destroying the controller whatever its job is doing returns well before the three seconds

@@ -22,11 +22,6 @@ using test::LoopbackExchange;
 using test::LoopbackServer;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kindOf(ProviderErrorKind kind)
-{
-    return static_cast<int>(kind);
-}
-
 juce::StringPairArray jsonHeaders()
 {
     juce::StringPairArray headers;
@@ -89,7 +84,7 @@ TEST(HttpPoster, CancelFlagSetBeforehandSendsNothing)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.body.isEmpty());
-    EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::Cancelled));
+    EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::Cancelled));
     EXPECT_EQ(result.error, "Cancelled.");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(server.connectionCount(), 0);
@@ -171,7 +166,7 @@ TEST(HttpPoster, MapsStatusesToKindsAndMessages)
         const auto result = postTo(server.url("/"), jsonHeaders());
         EXPECT_EQ(result.ok, c.ok);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.errorKind, kindOf(c.kind));
+        EXPECT_EQ(result.errorKind, errorKindValue(c.kind));
         EXPECT_EQ(result.error.toStdString(), c.error);
         EXPECT_EQ(result.body.toStdString(), c.body); // the body is kept on failure too
     }
@@ -195,7 +190,7 @@ TEST(HttpPoster, UnreachableHostNamesTheBareHost)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.body.isEmpty());
-    EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::Unreachable));
+    EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::Unreachable));
     EXPECT_EQ(result.error, "Could not reach 127.0.0.1. Check your connection, or whether this "
                             "host blocks plugin network access.");
 }
@@ -276,7 +271,7 @@ TEST(HttpPoster, FailingStatusIsReadInFullButNotStreamed)
     int calls = 0;
     const auto result = postTo(server.url("/"), jsonHeaders(), [&](const char*, int) { ++calls; });
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::BadResponse));
+    EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::BadResponse));
     EXPECT_EQ(result.error, "The service returned HTTP 400: max_tokens too large");
 }
 
@@ -304,7 +299,7 @@ TEST(HttpPoster, CancelDuringStreamStopsBeforeTheNextPiece)
     EXPECT_EQ(pieces[0], "data: one\n\n");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 200);
-    EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::Cancelled));
+    EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::Cancelled));
     EXPECT_EQ(result.error, "Cancelled.");
     EXPECT_EQ(result.body, "data: one\n\n");
 }
@@ -333,7 +328,7 @@ TEST(HttpPoster, CancelAtTheEndOfALargeBodyIsSeenAtOnce)
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - setAt).count();
     ASSERT_EQ(received, body.size());
     EXPECT_LT(took, 250); // the requirement is 100 ms; the margin absorbs a loaded machine
-    EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::Cancelled));
+    EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::Cancelled));
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.body.length(), 64 * 1024);
 }
@@ -389,7 +384,7 @@ TEST(HttpPoster, CancelFromAnotherThreadEndsTheCallPromptly)
                                          : HttpPoster::ChunkReader());
         // The requirement is about 100 ms; the margin absorbs a loaded test machine.
         EXPECT_LT(canceller.msSinceSet(), 250);
-        EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::Cancelled));
+        EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::Cancelled));
         EXPECT_EQ(result.error, "Cancelled.");
         EXPECT_EQ(result.status, c.expectedStatus);
         EXPECT_FALSE(result.ok);
@@ -434,7 +429,7 @@ TEST(HttpPoster, ConnectionBrokenMidAnswerIsAFailure)
                                                : HttpPoster::ChunkReader());
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.status, 200);
-        EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::BadResponse));
+        EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::BadResponse));
         EXPECT_EQ(result.error,
                   "The connection to 127.0.0.1 broke off before the answer was complete.");
         EXPECT_TRUE(result.body.isNotEmpty());
@@ -478,7 +473,7 @@ TEST(HttpPoster, SilentServerIsGivenUpAfterTheTimeOut)
         EXPECT_GE(elapsed, 500);
         EXPECT_LT(elapsed, 3000);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.errorKind, kindOf(c.kind));
+        EXPECT_EQ(result.errorKind, errorKindValue(c.kind));
         EXPECT_EQ(result.error.toStdString(), c.error);
     }
 }
@@ -517,7 +512,7 @@ TEST(HttpPoster, AnswerLargerThan8MiBIsRefused)
     LoopbackServer server([&](LoopbackExchange& ex) { ex.respond(200, huge, "text/plain"); });
     const auto result = postTo(server.url("/"), jsonHeaders());
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::BadResponse));
+    EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::BadResponse));
     EXPECT_EQ(result.error, "The answer from 127.0.0.1 was larger than 8 MiB.");
 }
 
@@ -579,7 +574,7 @@ TEST(HttpPoster, RedirectsWithAKeyStayOnTheSameOrigin)
         else
         {
             EXPECT_FALSE(result.ok);
-            EXPECT_EQ(result.errorKind, kindOf(ProviderErrorKind::BadResponse));
+            EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::BadResponse));
             EXPECT_EQ(result.error.toStdString(),
                       "127.0.0.1 redirected the request to " + c.targetScheme + "://" +
                           c.targetHost + ":" + std::to_string(target.port()) +

@@ -1,5 +1,6 @@
 #include "ai/LumveySettings.h"
 #include "ai/ProviderRegistry.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,14 @@ class LumveySettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* home = std::getenv("HOME"))
-            savedHome = home;
-        char pattern[] = "/tmp/lumvey-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        home = juce::File(pattern);
-        ::setenv("HOME", pattern, 1);
+        home.emplace();
         clearKeyVariables();
     }
 
     void TearDown() override
     {
         clearKeyVariables();
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
-        home.deleteRecursively();
+        home.reset();
     }
 
     static void clearKeyVariables()
@@ -47,7 +41,10 @@ protected:
         ::setenv(LumveySettings::environmentVariableFor(id).toRawUTF8(), value.c_str(), 1);
     }
 
-    juce::File folder() const { return home.getChildFile(".config").getChildFile("Lumvey"); }
+    juce::File folder() const
+    {
+        return home->folder.getChildFile(".config").getChildFile("Lumvey");
+    }
 
     void writeConfig(const std::string& text) const
     {
@@ -71,8 +68,7 @@ protected:
         return static_cast<int>(info.st_mode & 07777);
     }
 
-    juce::File home;
-    std::optional<std::string> savedHome;
+    std::optional<test::TemporaryHome> home;
 };
 
 TEST_F(LumveySettingsTest, PathFollowsHome)
@@ -177,7 +173,7 @@ TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        home.getChildFile(".config").deleteRecursively();
+        home->folder.getChildFile(".config").deleteRecursively();
         writeConfig(c.file);
         const LumveySettings settings;
         EXPECT_EQ(settings.providerId, c.provider);
@@ -309,7 +305,7 @@ TEST_F(LumveySettingsTest, SaveIsOwnerOnlyWhateverTheUmask)
 
 TEST_F(LumveySettingsTest, SaveNeverWritesThroughALeftoverTemporaryLink)
 {
-    const auto victim = home.getChildFile("victim.txt");
+    const auto victim = home->folder.getChildFile("victim.txt");
     ASSERT_TRUE(victim.replaceWithText("untouched"));
     ASSERT_TRUE(folder().createDirectory());
     const auto temporary = folder().getChildFile("config.json.tmp");
@@ -341,11 +337,13 @@ TEST_F(LumveySettingsTest, UnchangedValuesWriteNothing)
 
 TEST_F(LumveySettingsTest, SaveWhenTheFolderCannotBeMadeWritesNothing)
 {
-    ASSERT_TRUE(home.getChildFile(".config").replaceWithText("a file where the folder goes"));
+    ASSERT_TRUE(
+        home->folder.getChildFile(".config").replaceWithText("a file where the folder goes"));
     LumveySettings settings;
     settings.setProviderId("openai");
     EXPECT_EQ(settings.providerId, "openai");
-    EXPECT_EQ(home.getChildFile(".config").loadFileAsString(), "a file where the folder goes");
+    EXPECT_EQ(home->folder.getChildFile(".config").loadFileAsString(),
+              "a file where the folder goes");
 }
 
 TEST_F(LumveySettingsTest, SaveThatCannotReplaceTheFileLeavesNoTemporaryFile)

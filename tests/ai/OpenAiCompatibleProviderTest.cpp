@@ -23,11 +23,6 @@ using test::LoopbackServer;
 using test::splitEvery;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kindOf(ProviderErrorKind kind)
-{
-    return static_cast<int>(kind);
-}
-
 using TextReader = std::function<void(const std::string&)>;
 
 ProviderRequest requestFor(const juce::String& model, const juce::String& key,
@@ -233,7 +228,7 @@ TEST(OpenAiCompatibleProvider, KeyRulesPerService)
             continue;
         }
         EXPECT_FALSE(response.ok);
-        EXPECT_EQ(response.errorKind, kindOf(ProviderErrorKind::NoKey));
+        EXPECT_EQ(response.errorKind, errorKindValue(ProviderErrorKind::NoKey));
         for (const auto& [id, message] : noKeyMessages)
         {
             if (provider->id() == juce::String(id))
@@ -283,7 +278,7 @@ TEST(OpenAiCompatibleProvider, ReadsWholeReplies)
         std::atomic<bool> cancel{false};
         const auto response = provider.fetch(requestFor("openrouter/free", "k"), cancel);
         EXPECT_EQ(response.ok, c.ok);
-        EXPECT_EQ(response.errorKind, kindOf(c.kind));
+        EXPECT_EQ(response.errorKind, errorKindValue(c.kind));
         EXPECT_EQ((c.ok ? response.text : response.error).toStdString(), c.expected);
         EXPECT_EQ(response.model, "openrouter/free");
     }

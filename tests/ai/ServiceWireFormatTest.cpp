@@ -24,11 +24,6 @@ using test::LoopbackExchange;
 using test::LoopbackServer;
 using test::splitEvery;
 
-constexpr int kindOf(ProviderErrorKind kind)
-{
-    return static_cast<int>(kind);
-}
-
 ProviderRequest request(const juce::String& model, bool streamed)
 {
     ProviderRequest r;
@@ -122,7 +117,7 @@ TEST(ServiceWireFormats, GeminiErrorInTheMiddleOfAStreamIsTheStreamsError)
         }
         else
         {
-            EXPECT_EQ(reply.errorKind, kindOf(ProviderErrorKind::BadResponse));
+            EXPECT_EQ(reply.errorKind, errorKindValue(ProviderErrorKind::BadResponse));
             EXPECT_EQ(reply.error.toStdString(), c.message);
         }
     }
@@ -156,7 +151,7 @@ TEST(ServiceWireFormats, GeminiInvalidKeyIsARejectedKey)
         GeminiProvider provider{juce::String(server.url())};
         std::atomic<bool> cancel{false};
         const auto reply = provider.fetch(request("gemini-3.6-flash", streamed), cancel);
-        EXPECT_EQ(reply.errorKind, kindOf(ProviderErrorKind::KeyRejected));
+        EXPECT_EQ(reply.errorKind, errorKindValue(ProviderErrorKind::KeyRejected));
         EXPECT_EQ(reply.error,
                   "That key was rejected (HTTP 400): API key not valid. Please pass a valid API "
                   "key.");
@@ -167,7 +162,7 @@ TEST(ServiceWireFormats, GeminiInvalidKeyIsARejectedKey)
     GeminiProvider provider{juce::String(server.url())};
     std::atomic<bool> cancel{false};
     const auto reply = provider.testConnection("key", "", 5000, cancel);
-    EXPECT_EQ(reply.errorKind, kindOf(ProviderErrorKind::BadResponse));
+    EXPECT_EQ(reply.errorKind, errorKindValue(ProviderErrorKind::BadResponse));
     EXPECT_EQ(reply.error, "The service returned HTTP 400: Invalid JSON payload received.");
 }
 
@@ -249,12 +244,12 @@ TEST(ServiceWireFormats, OpenRouterForbiddenIsARefusedInputAndUnauthorisedARejec
         std::string message;
     };
     const std::vector<Case> cases{
-        {"moderation", 403, moderation, kindOf(ProviderErrorKind::BadResponse),
+        {"moderation", 403, moderation, errorKindValue(ProviderErrorKind::BadResponse),
          "OpenRouter refused the input: Your chosen model requires moderation and your input was "
          "flagged for \"violence\""},
-        {"moderation without a message", 403, "", kindOf(ProviderErrorKind::BadResponse),
+        {"moderation without a message", 403, "", errorKindValue(ProviderErrorKind::BadResponse),
          "OpenRouter refused the input (HTTP 403)."},
-        {"bad key", 401, unauthorised, kindOf(ProviderErrorKind::KeyRejected),
+        {"bad key", 401, unauthorised, errorKindValue(ProviderErrorKind::KeyRejected),
          "That key was rejected (HTTP 401): No auth credentials found"},
     };
     for (const auto& c : cases)
@@ -274,7 +269,7 @@ TEST(ServiceWireFormats, OpenRouterForbiddenIsARefusedInputAndUnauthorisedARejec
     OpenAiProvider provider{juce::String(server.url())};
     std::atomic<bool> cancel{false};
     EXPECT_EQ(provider.fetch(request("gpt-5.5", false), cancel).errorKind,
-              kindOf(ProviderErrorKind::KeyRejected));
+              errorKindValue(ProviderErrorKind::KeyRejected));
 }
 
 TEST(ServiceWireFormats, EachServiceGetsTheOutputCapInAFieldItReads)
@@ -371,7 +366,7 @@ TEST(ServiceWireFormats, OpenAiRefusalsAndCutOffAnswers)
         EXPECT_EQ(reply.cutOff, c.ok);
         EXPECT_EQ(c.ok ? reply.text.toStdString() : reply.error.toStdString(), c.shown);
         if (!c.ok)
-            EXPECT_EQ(reply.errorKind, kindOf(ProviderErrorKind::BadResponse));
+            EXPECT_EQ(reply.errorKind, errorKindValue(ProviderErrorKind::BadResponse));
     }
 }
 
@@ -450,7 +445,7 @@ TEST(ServiceWireFormats, AnthropicRefusalsAndCutOffAnswers)
         EXPECT_EQ(reply.cutOff, c.ok);
         EXPECT_EQ(c.ok ? reply.text.toStdString() : reply.error.toStdString(), c.shown);
         if (!c.ok)
-            EXPECT_EQ(reply.errorKind, kindOf(ProviderErrorKind::BadResponse));
+            EXPECT_EQ(reply.errorKind, errorKindValue(ProviderErrorKind::BadResponse));
     }
 }
 
