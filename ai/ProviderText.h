@@ -14,7 +14,8 @@ namespace lumvey
 // The body of a JSON string for text (no quotes around it).
 std::string jsonEscaped(const juce::String& text);
 
-// UTF-8 bytes as a framework string.
+// UTF-8 bytes as a framework string: the one conversion from the core's text to JUCE's, for
+// the layers above too.
 juce::String fromUtf8(std::string_view bytes);
 
 // The text with leading blanks (space, tab, line ends) skipped starts with an opening brace.

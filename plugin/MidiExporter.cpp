@@ -1,5 +1,6 @@
 #include "plugin/MidiExporter.h"
 
+#include "ai/ProviderText.h"
 #include "core/Genres.h"
 #include "core/Key.h"
 #include "core/Presets.h"
@@ -18,11 +19,6 @@ namespace
 
 constexpr int ticksPerQuarterNote = 960;
 constexpr int fileChannel = 1;
-
-juce::String utf8(std::string_view text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 // The smallest p with 2^p >= denominator; 0 for a denominator of 1 or less.
 int denominatorExponent(int denominator)
@@ -76,11 +72,11 @@ juce::MidiMessageSequence noteTrack(const Sequence& sequence, const PlayFeel& fe
 
 juce::String MidiExporter::suggestedFileName(const Sequence& sequence, const PlayFeel& feel)
 {
-    auto name = juce::String("Lumvey - ") + utf8(keyName(sequence.key)) + " ";
+    auto name = juce::String("Lumvey - ") + fromUtf8(keyName(sequence.key)) + " ";
     if (const auto* preset = findPreset(sequence.presetId))
-        name += utf8(preset->name);
+        name += fromUtf8(preset->name);
     else
-        name += utf8(genreName(sequence.genre)).toLowerCase();
+        name += fromUtf8(genreName(sequence.genre)).toLowerCase();
     name += ", " + juce::String(static_cast<int>(sequence.steps.size())) + " chords";
     if (feel.bassOnly)
         name += " bass";

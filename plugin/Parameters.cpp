@@ -1,5 +1,6 @@
 #include "plugin/Parameters.h"
 
+#include "ai/ProviderText.h"
 #include "core/ChordVoicing.h"
 #include "core/NoteRendering.h"
 #include "core/Sequence.h"
@@ -13,18 +14,13 @@ namespace lumvey
 namespace
 {
 
-juce::String toJuce(std::string_view text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
 // The display names of the enumerators 0..count-1, in enumeration order.
 template <typename Enum, typename NameOf>
 juce::StringArray enumNames(int count, NameOf nameOf)
 {
     juce::StringArray names;
     for (int value = 0; value < count; ++value)
-        names.add(toJuce(nameOf(static_cast<Enum>(value))));
+        names.add(fromUtf8(nameOf(static_cast<Enum>(value))));
     return names;
 }
 
@@ -32,7 +28,7 @@ juce::StringArray voicingStyleNames()
 {
     juce::StringArray names;
     for (auto style : allVoicingStyles())
-        names.add(toJuce(voicingStyleName(style)));
+        names.add(fromUtf8(voicingStyleName(style)));
     return names;
 }
 

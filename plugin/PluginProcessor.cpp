@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "ai/ProviderText.h"
 #include "core/ChordVoicing.h"
 #include "core/Key.h"
 #include "core/StepChordEdits.h"
@@ -41,11 +42,6 @@ double roundHalfToEven(double x)
     if (fraction > 0.5)
         return lower + 1.0;
     return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
-}
-
-juce::String toJuce(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
 } // namespace
@@ -296,7 +292,7 @@ bool LumveyProcessor::setStepChord(int index, std::optional<Chord> chord)
 
     const auto published = currentSequence();
     const auto& newChord = published->steps[static_cast<size_t>(index)].chord;
-    setStatus(newChord ? toJuce(newChord->symbol(keyPrefersFlats(published->key)))
+    setStatus(newChord ? fromUtf8(newChord->symbol(keyPrefersFlats(published->key)))
                        : juce::String("Rest"));
     auditionStep(index);
     return true;
@@ -322,7 +318,7 @@ bool LumveyProcessor::setStepNotesAt(int index, std::vector<EditedNote> notes)
 
     // The chord may have been renamed after the notes; the status names it as stored.
     const auto custom = hasCustomVoicing(edited, index);
-    const auto symbol = toJuce(after.chord->symbol(keyPrefersFlats(edited.key)));
+    const auto symbol = fromUtf8(after.chord->symbol(keyPrefersFlats(edited.key)));
     pushUndo(*current);
     setSequence(std::move(edited), true);
     setStatus("Edited notes " + juce::String::fromUTF8("\xc2\xb7") + " " +
@@ -458,6 +454,12 @@ void LumveyProcessor::setStatus(const juce::String& text)
     statusText = text;
     if (onStatusChanged)
         onStatusChanged();
+}
+
+std::uint64_t LumveyProcessor::nextEditSeed(std::uint64_t sequenceSeed)
+{
+    constexpr std::uint64_t goldenRatio = 0x9E3779B97F4A7C15ull;
+    return sequenceSeed ^ (editSeed.fetch_add(1) * goldenRatio);
 }
 
 } // namespace lumvey

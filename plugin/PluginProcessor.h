@@ -160,9 +160,14 @@ public:
     std::atomic<int> rhythmPattern{1}; // Breathe
     std::atomic<double> rhythmAmount{0.7};
 
+    // Sets the status line and tells the editor (onStatusChanged). Message thread only.
+    void setStatus(const juce::String& text);
+    // A fresh seed for vary, shuffle and the rhythm reshape of a progression with this seed:
+    // each press takes the next value of the edit counter, so pressing again gives a new result.
+    std::uint64_t nextEditSeed(std::uint64_t sequenceSeed);
+
 private:
     void handleAsyncUpdate() override;
-    void setStatus(const juce::String& text);
     // Pushes an earlier progression, dropping the oldest beyond the limit; clears the redo side.
     void pushUndo(Sequence earlier);
     // The audio callback's parts (ProcessorAudio.cpp).

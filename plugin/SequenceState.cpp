@@ -1,5 +1,6 @@
 #include "plugin/SequenceState.h"
 
+#include "ai/ProviderText.h"
 #include "plugin/StateValues.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ namespace
 constexpr int formatVersion = 3;
 constexpr int defaultStepTicks = 384;
 constexpr int defaultVelocity = 96;
-
-juce::String utf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 std::string toStd(const juce::String& text)
 {
@@ -100,7 +96,7 @@ juce::ValueTree stepTree(const Step& step, std::int64_t start)
         tree.setProperty(ids::inversion, chord.inversion, nullptr);
         tree.setProperty(ids::inversionPinned, chord.inversionPinned, nullptr);
         tree.setProperty(ids::slashBass, chord.slashBass.value_or(-1), nullptr);
-        tree.setProperty(ids::roman, utf8(chord.roman), nullptr);
+        tree.setProperty(ids::roman, fromUtf8(chord.roman), nullptr);
     }
     tree.setProperty(ids::notes, joinNotes(step.notes.notes), nullptr);
     if (step.chord && step.editedNotes && !step.editedNotes->empty())
@@ -159,11 +155,11 @@ juce::ValueTree toValueTree(const Sequence& sequence)
     tree.setProperty(ids::timeSigDenominator, sequence.timeSignature.denominator, nullptr);
     // As text: the framework's number values are signed and would wrap the upper half.
     tree.setProperty(ids::seed, juce::String(static_cast<juce::uint64>(sequence.seed)), nullptr);
-    tree.setProperty(ids::prompt, utf8(sequence.prompt), nullptr);
-    tree.setProperty(ids::sourceLabel, utf8(sequence.sourceLabel), nullptr);
+    tree.setProperty(ids::prompt, fromUtf8(sequence.prompt), nullptr);
+    tree.setProperty(ids::sourceLabel, fromUtf8(sequence.sourceLabel), nullptr);
     tree.setProperty(ids::source, sequence.source, nullptr);
-    tree.setProperty(ids::description, utf8(sequence.description), nullptr);
-    tree.setProperty(ids::presetId, utf8(sequence.presetId), nullptr);
+    tree.setProperty(ids::description, fromUtf8(sequence.description), nullptr);
+    tree.setProperty(ids::presetId, fromUtf8(sequence.presetId), nullptr);
     tree.setProperty(ids::loopStart, sequence.loopStart, nullptr);
     tree.setProperty(ids::loopEnd, sequence.loopEnd, nullptr);
 

@@ -257,13 +257,12 @@ class App:
                                      env=dict(os.environ, JACK_NO_START_SERVER="1"),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         jack_lsp = shutil.which("jack_lsp")
+        if jack_lsp is None:
+            raise Skip("jack_lsp is not installed")
         deadline = time.monotonic() + DEADLINE_S
         while True:
             if self.jack.poll() is not None:
                 fail("jackd exited with status %d" % self.jack.returncode)
-            if jack_lsp is None:
-                time.sleep(0.5)
-                break
             probe = subprocess.run([jack_lsp], env=dict(os.environ, **self.extra_environment,
                                                         JACK_NO_START_SERVER="1"),
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -488,10 +487,8 @@ def builtin_settings():
     return {"provider": "local", "composeMode": "ai"}
 
 
-def generate(app, prompt=PROMPT):
-    """Types a prompt and presses Generate; returns once a progression has settled on the
-    timeline."""
-    empty = app.wait_stable(TIMELINE)
+def ask(app, prompt):
+    """Types a prompt into the empty field and presses Generate."""
     dimmed = app.grab(GENERATE_BUTTON)  # an empty prompt leaves nothing to generate
     app.click(PROMPT_FIELD_CENTRE)
     app.type_text(prompt)
@@ -500,6 +497,13 @@ def generate(app, prompt=PROMPT):
     app.wait_change(GENERATE_BUTTON, dimmed, "Generate to light up")
     app.wait_stable(GENERATE_BUTTON, quiet=0.1)
     app.click(centre(GENERATE_BUTTON))
+
+
+def generate(app, prompt=PROMPT):
+    """Types a prompt and presses Generate; returns once a progression has settled on the
+    timeline."""
+    empty = app.wait_stable(TIMELINE)
+    ask(app, prompt)
     app.wait_for(lambda: ink(app.grab(TIMELINE_STEPS)) > 2000 and
                  changed_pixels(app.grab(TIMELINE), empty) > 2000,
                  "a progression on the timeline")
@@ -650,9 +654,7 @@ def case_streaming(app_factory):
         rows = TALL_TIMELINE_TOP_ROWS
         empty = app.wait_stable(rows)
 
-        app.click(PROMPT_FIELD_CENTRE)
-        app.type_text(PROMPT)
-        app.click(centre(GENERATE_BUTTON))
+        ask(app, PROMPT)
         app.wait_for(server.request_seen.is_set, "the request to reach the server")
         # The built-in preview take shows first, while the model is asked.
         app.wait_change(rows, empty, "the preview take")
@@ -672,7 +674,8 @@ def case_streaming(app_factory):
         app.wait_stable(TIMELINE)
         app.screenshot("final")
 
-        # A new request, cancelled with Escape while the stream has only begun.
+        # A new request, cancelled with Escape while the stream has only begun. The field
+        # holds text, so Generate is lit throughout.
         requests = server.requests
         app.click(PROMPT_FIELD_CENTRE)
         app.key("a", "Control_L")
@@ -682,17 +685,17 @@ def case_streaming(app_factory):
         asking = app.wait_stable(TALL_STATUS_LINE)
         server.release()  # the first chord only; the stream then waits
         app.wait_change(TALL_STATUS_LINE, asking, "the second stream's first take", minimum=10)
-        # The app acts on the press, so the time runs from the press; the release follows.
+        # The app acts on the press, so the time runs from the press; the release follows. The
+        # cancel is the request stopping (the server notes when); the status line follows at
+        # the app's next paint, and its time is only reported.
         pressed = app.press("Escape")
-        app.wait_for(lambda: ink(app.grab(TALL_STATUS_LINE)) == 0, "the status line to clear",
-                     poll=0.001)
-        cleared_ms = (time.monotonic() - pressed) * 1000
         app.release("Escape")
         app.wait_for(server.closed_by_client.is_set, "the cancelled request to hang up")
         hung_up_ms = (server.closed_at - pressed) * 1000
+        app.wait_for(lambda: ink(app.grab(TALL_STATUS_LINE)) == 0, "the status line to clear")
+        cleared_ms = (time.monotonic() - pressed) * 1000
         print("cancel: request closed after %.0f ms, status cleared after %.0f ms"
               % (hung_up_ms, cleared_ms))
-        # The cancel is the request stopping; the status line follows at the app's next paint.
         if hung_up_ms > CANCEL_LIMIT_MS:
             fail("Escape took %.0f ms to stop the request (limit %d ms)"
                  % (hung_up_ms, CANCEL_LIMIT_MS))
@@ -706,9 +709,7 @@ def case_close(app_factory):
     app = app_factory(ollama_settings(), {"LUMVEY_OLLAMA_URL": server.url})
     try:
         app.start()
-        app.click(PROMPT_FIELD_CENTRE)
-        app.type_text(PROMPT)
-        app.click(centre(GENERATE_BUTTON))
+        ask(app, PROMPT)
         app.wait_for(server.request_seen.is_set, "the request to reach the server")
         seconds = app.close(EXIT_LIMIT_S)
         print("closed while a request waited: exit after %.0f ms" % (seconds * 1000))

@@ -14,7 +14,6 @@ namespace
 constexpr int patternCount = 7;
 
 // Spreads consecutive counter values over the whole 64-bit range before they meet the seed.
-constexpr std::uint64_t goldenRatio = 0x9E3779B97F4A7C15ull;
 
 juce::String patternName(int pattern)
 {
@@ -118,13 +117,10 @@ void EditBar::applyRhythm()
     processor.captureUndo();
     auto reshaped = *current;
     const double amount = processor.rhythmAmount.load();
-    const std::uint64_t counter = processor.editSeed.fetch_add(1);
-    const std::uint64_t seed = current->seed ^ (counter * goldenRatio);
-    reshapeRhythm(reshaped, static_cast<RhythmPattern>(pattern), amount, seed,
-                  processor.currentVoicingOptions());
+    reshapeRhythm(reshaped, static_cast<RhythmPattern>(pattern), amount,
+                  processor.nextEditSeed(current->seed), processor.currentVoicingOptions());
     processor.setSequence(std::move(reshaped), true);
-    processor.statusText = "Rhythm: " + patternName(pattern);
-    call(processor.onStatusChanged);
+    processor.setStatus("Rhythm: " + patternName(pattern));
 }
 
 void EditBar::applyColours()

@@ -1,3 +1,4 @@
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 
@@ -30,7 +31,7 @@ void LumveyEditor::timerCallback()
         transportBar.playButton.repaint();
     }
 
-    const bool follow = parameterValue(processor.parameters, "followHost") > 0.5f;
+    const bool follow = parameterValue(processor.parameters, parameterIds::followHost) > 0.5f;
     const double hostTempo = processor.hostBpm.load();
     auto& tempoSlider = transportBar.tempoSlider;
     transportBar.tempoLabel.setText(follow ? "HOST TEMPO" : "TEMPO", juce::dontSendNotification);
@@ -38,7 +39,8 @@ void LumveyEditor::timerCallback()
     {
         transportBar.hostTempoShown = follow;
         tempoSlider.setEnabled(!follow);
-        const double tempo = follow ? hostTempo : parameterValue(transportBar.state, "bpm");
+        const double tempo =
+            follow ? hostTempo : parameterValue(transportBar.state, parameterIds::bpm);
         tempoSlider.setValue(tempo, juce::dontSendNotification);
     }
     else if (follow)

@@ -1,4 +1,5 @@
 #include "ai/ProviderRegistry.h"
+#include "ai/ProviderText.h"
 #include "core/Key.h"
 #include "core/LocalGenerator.h"
 #include "core/ModelPrompts.h"
@@ -44,11 +45,6 @@ juce::String missingKeyNote(const juce::String& displayName)
 
 const char* const builtInStatus = "Built-in";
 
-juce::String fromStd(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
 // The genre's voicing for the request, with the user's octave shift and, when the user picked
 // one, the user's style: the first style is the default and leaves the genre's own.
 VoicingOptions requestVoicing(const GenerationSpec& spec, const VoicingOptions& user)
@@ -66,15 +62,6 @@ TimeSignature metreOf(const GenerationConditions& conditions)
     metre.numerator = conditions.timeSigNumerator;
     metre.denominator = conditions.timeSigDenominator;
     return metre;
-}
-
-// Posts a status as every handler does: the text, then the processor's callback, which the
-// editor answers by showing it and refreshing the busy state.
-void postStatus(LumveyProcessor& processor, const juce::String& text)
-{
-    processor.statusText = text;
-    if (processor.onStatusChanged)
-        processor.onStatusChanged();
 }
 
 } // namespace
@@ -126,7 +113,7 @@ void LumveyEditor::generateWithProvider(const juce::String& prompt)
     awaitingResult = true;
     refreshGenerationUi();
     processor.captureUndo();
-    postStatus(processor, workingText());
+    processor.setStatus(workingText());
 
     const auto promptText = prompt.toStdString();
     if (const auto stated = parsePrompt(promptText);
@@ -143,7 +130,7 @@ void LumveyEditor::generateWithProvider(const juce::String& prompt)
         generation.voicingOptions = userVoicing;
     }
 
-    const auto now = generateClock ? generateClock() : juce::Time::getMillisecondCounter();
+    const auto now = generateClock();
     if (now - generation.lastGenerateMs < generateGuardMs)
     {
         endBusyStateOfDroppedPress();
@@ -168,8 +155,8 @@ void LumveyEditor::generateWithProvider(const juce::String& prompt)
 
     GenerationController::Job job;
     job.kind = GenerationController::Job::Generate;
-    job.userPrompt = fromStd(buildModelInstruction(spec, sendCurrent ? current.get() : nullptr));
-    job.systemPrompt = fromStd(buildModelSystemPrompt());
+    job.userPrompt = fromUtf8(buildModelInstruction(spec, sendCurrent ? current.get() : nullptr));
+    job.systemPrompt = fromUtf8(buildModelSystemPrompt());
     const auto voicing = requestVoicing(spec, userVoicing);
 
     juce::String providerId;
@@ -235,7 +222,7 @@ void LumveyEditor::endBusyStateOfDroppedPress()
             return;
     }
     awaitingResult = false;
-    postStatus(processor, generation.currentStatus());
+    processor.setStatus(generation.currentStatus());
 }
 
 void LumveyEditor::generateInternal()
@@ -261,7 +248,7 @@ void LumveyEditor::generateInternal()
     spec.take = static_cast<int>(static_cast<std::uint32_t>(promptBar.presetTake));
     spec.key.tonic = normalisePitchClass(keyId - 1);
     spec.key.mode = preset.mode;
-    spec.bpm = std::clamp(conditions.bpm, 40, 220);
+    spec.bpm = std::clamp(conditions.bpm, lowestTempo, highestTempo);
     spec.timeSignature = metreOf(conditions);
     spec.tonicStated = spec.modeStated = spec.genreStated = spec.chordCountStated = true;
     spec.barsStated = spec.bpmStated = spec.timeSignatureStated = true;
@@ -276,7 +263,7 @@ void LumveyEditor::generateInternal()
 
     refreshGenerationUi();
     processor.captureUndo();
-    postStatus(processor, workingText());
+    processor.setStatus(workingText());
 
     const auto userVoicing = processor.currentVoicingOptions();
     {

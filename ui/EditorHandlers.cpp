@@ -1,3 +1,4 @@
+#include "ai/ProviderText.h"
 #include "core/Key.h"
 #include "core/ProgressionOperations.h"
 #include "core/StepTimingEdits.h"
@@ -19,13 +20,6 @@ namespace lumvey
 {
 namespace
 {
-
-constexpr std::uint64_t seedStride = 0x9e3779b97f4a7c15ULL;
-
-juce::String toJuce(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 int stepCount(const std::shared_ptr<const Sequence>& sequence)
 {
@@ -58,23 +52,6 @@ int revealStart(const std::shared_ptr<const Sequence>& before,
         if (!looksTheSame(before->steps[i], after->steps[i]))
             return static_cast<int>(i);
     return common < after->steps.size() ? static_cast<int>(common) : 0;
-}
-
-// A status line that the processor's status callback shows.
-void postStatus(LumveyProcessor& processor, const juce::String& text)
-{
-    processor.statusText = text;
-    if (processor.onStatusChanged)
-        processor.onStatusChanged();
-}
-
-// Vary, shuffle and the rhythm reshape each take a fresh value of the processor's edit counter,
-// so pressing one again gives a new result.
-std::uint64_t nextEditSeed(LumveyProcessor& processor,
-                           const std::shared_ptr<const Sequence>& sequence)
-{
-    const std::uint64_t counter = processor.editSeed.fetch_add(1);
-    return (sequence != nullptr ? sequence->seed : 0) ^ (counter * seedStride);
 }
 
 // Export and drag report straight into the status line, without the processor's callback.
@@ -176,9 +153,9 @@ void LumveyEditor::varyProgression()
         return;
     processor.captureUndo();
     auto varied = *current;
-    varySequence(varied, nextEditSeed(processor, current), processor.currentVoicingOptions());
+    varySequence(varied, processor.nextEditSeed(current->seed), processor.currentVoicingOptions());
     processor.setSequence(std::move(varied), true);
-    postStatus(processor, "Varied");
+    processor.setStatus("Varied");
 }
 
 void LumveyEditor::shuffleProgression()
@@ -188,9 +165,10 @@ void LumveyEditor::shuffleProgression()
         return;
     processor.captureUndo();
     auto shuffled = *current;
-    shuffleSequence(shuffled, nextEditSeed(processor, current), processor.currentVoicingOptions());
+    shuffleSequence(shuffled, processor.nextEditSeed(current->seed),
+                    processor.currentVoicingOptions());
     processor.setSequence(std::move(shuffled), true);
-    postStatus(processor, "Shuffled");
+    processor.setStatus("Shuffled");
 }
 
 void LumveyEditor::invertProgression(int direction)
@@ -202,7 +180,7 @@ void LumveyEditor::invertProgression(int direction)
     auto inverted = *current;
     invertSequence(inverted, direction, processor.currentVoicingOptions());
     processor.setSequence(std::move(inverted), true);
-    postStatus(processor, direction >= 1 ? "Inverted up" : "Inverted down");
+    processor.setStatus(direction >= 1 ? "Inverted up" : "Inverted down");
 }
 
 void LumveyEditor::undo()
@@ -415,9 +393,9 @@ void LumveyEditor::keyChanged(int tonic)
         processor.captureUndo();
     auto transposed = *current;
     transposeSequence(transposed, pitchClass, processor.currentVoicingOptions());
-    const auto name = toJuce(keyName(transposed.key));
+    const auto name = fromUtf8(keyName(transposed.key));
     processor.setSequence(std::move(transposed), hadSteps);
-    postStatus(processor, hadSteps ? "Transposed to " + name : "Key: " + name);
+    processor.setStatus(hadSteps ? "Transposed to " + name : "Key: " + name);
 }
 
 void LumveyEditor::modeChanged(Mode mode)
@@ -434,9 +412,9 @@ void LumveyEditor::modeChanged(Mode mode)
         processor.captureUndo();
     auto changed = *current;
     setSequenceMode(changed, mode);
-    const auto name = toJuce(keyName(changed.key));
+    const auto name = fromUtf8(keyName(changed.key));
     processor.setSequence(std::move(changed), hadSteps);
-    postStatus(processor, "Mode: " + name);
+    processor.setStatus("Mode: " + name);
 }
 
 void LumveyEditor::lockChanged(bool locked)

@@ -451,7 +451,8 @@ void LumveyEditor::takeFocusFromWrapper()
     // itself, or passes it to the first component in its focus order that wants it: its
     // "Options" button. The editor wants it, so Space works at once, even for the key press that
     // arrives together with the activation.
-    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+    if (auto* window = getTopLevelComponent();
+        processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && window != this)
     {
         window->setWantsKeyboardFocus(false);
         for (auto* child : window->getChildren())

@@ -29,9 +29,6 @@ inline CaptionedControl captionedColumn(juce::Rectangle<int> column)
     return result;
 }
 
-// Takes a slot of slotWidth from the left of row and centres a 28 px high toggle in it. The
-// toggle is as wide as the slot, or as wide as what is left of the row after the slot when that
-// is less.
 // The two sections of a two-part strip: inside an 8 px side and 4 px top and bottom margin, the
 // first section is firstWidth wide, then a 6 px gap, then the second takes the rest.
 inline std::array<juce::Rectangle<int>, 2> twoSections(juce::Rectangle<int> bounds, int firstWidth)
@@ -55,6 +52,9 @@ inline void paintSections(juce::Graphics& g, juce::Rectangle<int> bounds,
         g.fillRoundedRectangle(section.toFloat(), 8.0f);
 }
 
+// Takes a slot of slotWidth from the left of row and centres a 28 px high toggle in it. The
+// toggle is as wide as the slot, or as wide as what is left of the row after the slot when that
+// is less.
 inline juce::Rectangle<int> takeToggleSlot(juce::Rectangle<int>& row, int slotWidth)
 {
     const auto slot = row.removeFromLeft(slotWidth);

@@ -38,6 +38,24 @@ ProviderRequest request(const juce::String& model, bool streamed)
     return r;
 }
 
+// What a provider of the given kind makes of a reply that a loopback server sends whole, or
+// streamed in pieces of a few bytes.
+template <typename Provider>
+ProviderResponse fetchReply(const std::string& reply, bool streamed, const juce::String& model)
+{
+    LoopbackServer server(
+        [&](LoopbackExchange& ex)
+        {
+            if (streamed)
+                ex.streamPieces(splitEvery(reply, 11));
+            else
+                ex.respond(200, reply);
+        });
+    Provider provider{juce::String(server.url())};
+    std::atomic<bool> cancel{false};
+    return provider.fetch(request(model, streamed), cancel);
+}
+
 // --- Gemini ---------------------------------------------------------------------------------
 
 std::string geminiChunk(const std::string& text)
@@ -351,17 +369,7 @@ TEST(ServiceWireFormats, OpenAiRefusalsAndCutOffAnswers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        LoopbackServer server(
-            [&](LoopbackExchange& ex)
-            {
-                if (c.streamed)
-                    ex.streamPieces(splitEvery(c.reply, 11));
-                else
-                    ex.respond(200, c.reply);
-            });
-        OpenAiProvider provider{juce::String(server.url())};
-        std::atomic<bool> cancel{false};
-        const auto reply = provider.fetch(request("gpt-5.5", c.streamed), cancel);
+        const auto reply = fetchReply<OpenAiProvider>(c.reply, c.streamed, "gpt-5.5");
         EXPECT_EQ(reply.ok, c.ok);
         EXPECT_EQ(reply.cutOff, c.ok);
         EXPECT_EQ(c.ok ? reply.text.toStdString() : reply.error.toStdString(), c.shown);
@@ -430,17 +438,7 @@ TEST(ServiceWireFormats, AnthropicRefusalsAndCutOffAnswers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        LoopbackServer server(
-            [&](LoopbackExchange& ex)
-            {
-                if (c.streamed)
-                    ex.streamPieces(splitEvery(c.reply, 13));
-                else
-                    ex.respond(200, c.reply);
-            });
-        AnthropicProvider provider{juce::String(server.url())};
-        std::atomic<bool> cancel{false};
-        const auto reply = provider.fetch(request("claude-sonnet-5", c.streamed), cancel);
+        const auto reply = fetchReply<AnthropicProvider>(c.reply, c.streamed, "claude-sonnet-5");
         EXPECT_EQ(reply.ok, c.ok);
         EXPECT_EQ(reply.cutOff, c.ok);
         EXPECT_EQ(c.ok ? reply.text.toStdString() : reply.error.toStdString(), c.shown);
