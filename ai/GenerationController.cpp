@@ -54,10 +54,12 @@ GenerationController::~GenerationController()
 
 void GenerationController::submit(const Job& job)
 {
-    // The cancel flag stays as it is: raised by the generate action just before, it must still
-    // stop the request that is running; the worker lowers it when it takes this job.
+    // A new job stops the one running: the flag goes up with the job under the lock, so the
+    // stopped job always finds the new one waiting, and the worker lowers the flag only when it
+    // takes the new job.
     {
         const juce::ScopedLock scoped(lock);
+        cancelRequested = true;
         pendingJob = job;
         hasPendingJob = true;
     }
@@ -66,8 +68,9 @@ void GenerationController::submit(const Job& job)
 
 void GenerationController::requestCancel()
 {
-    cancelRequested = true;
+    // Under the lock, so the worker cannot take a job and lower the flag in between.
     const juce::ScopedLock scoped(lock);
+    cancelRequested = true;
     hasPendingJob = false;
 }
 
@@ -210,11 +213,18 @@ void GenerationController::runConnectionTest(const Job& job, ProgressionProvider
     else
         message =
             shownError(reply.error.isNotEmpty() ? reply.error : errorKindText(reply.errorKind));
+    bool newerJobWaiting = false;
     {
         const juce::ScopedLock scoped(lock);
         pendingTestResults.emplace_back(reply.ok, message);
+        newerJobWaiting = hasPendingJob;
     }
-    setStatus(reply.ok ? Succeeded : Failed, message);
+    // A test stopped by a newer submission still reports to the settings page, but the status
+    // line belongs to the newer job's submitter.
+    if (newerJobWaiting)
+        triggerAsyncUpdate();
+    else
+        setStatus(reply.ok ? Succeeded : Failed, message);
 }
 
 void GenerationController::runGeneration(const Job& job, ProgressionProvider& provider)

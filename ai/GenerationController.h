@@ -84,9 +84,9 @@ public:
     // The owner starts the worker (at low priority) once the controller is constructed.
     using juce::Thread::startThread;
 
-    // Hands the job to the worker, replacing one it has not taken yet. A raised cancel flag still
-    // stops the request that is running; the worker lowers it when it takes the job, so an
-    // earlier cancel never stops this one.
+    // Hands the job to the worker, replacing one it has not taken yet, and stops the one running.
+    // The worker lowers the cancel flag when it takes the job, so an earlier cancel never stops
+    // this one.
     void submit(const Job& job);
     // Stops the running request at its next check and drops a job not yet taken.
     void requestCancel();

@@ -171,9 +171,6 @@ void LumveyEditor::generateWithProvider(const juce::String& prompt)
     const auto apiKey = settings.apiKey(providerId);
     const bool keyMissing = apiKey.isEmpty() && ProviderRegistry::requiresKey(providerId);
 
-    // Stops a request the worker is still running.
-    generation.cancelRequested = true;
-
     job.providerId = providerId;
     job.model = settings.model(providerId);
     if (job.model.isEmpty())
@@ -187,6 +184,8 @@ void LumveyEditor::generateWithProvider(const juce::String& prompt)
     if (keyMissing && needsNetwork)
     {
         // No request at all: the built-in engine answers, and the note says how to get the model.
+        // A job still waiting is dropped too, or the worker would run it after this take.
+        generation.requestCancel();
         generation.postOutcome(
             generation.runLocalFallback(spec, voicing, missingKeyNote(displayName), false));
         generation.setStatus(GenerationController::Succeeded, builtInStatus);

@@ -420,10 +420,9 @@ void SettingsPanel::startConnectionTest()
     }
     job.timeoutMs = std::min(timeoutMs, testTimeoutCapMs);
 
-    // Stops a running generation; the status goes up before the job is visible to the worker,
-    // so a quick answer can never be overwritten by "Testing".
+    // The status goes up before the job is visible to the worker, so a quick answer can never be
+    // overwritten by "Testing"; submitting stops a running generation.
     auto& generation = processor.generation;
-    generation.cancelRequested = true;
     generation.setStatus(GenerationController::Working,
                          "Testing " + ProviderRegistry::displayNameFor(providerId) + ellipsis());
     generation.submit(job);

@@ -783,6 +783,38 @@ TEST_F(GenerationControllerTest, CancelledConnectionTestStillReportsItsMessage)
     EXPECT_EQ(c.currentStatus(), "Cancelled.");
 }
 
+// A generate action stops a connection test that is running: the settings page still hears how
+// the test ended, but the status line stays with the generation.
+TEST_F(GenerationControllerTest, AConnectionTestStoppedByAGenerateLeavesTheStatusToIt)
+{
+    auto tester = script("tester");
+    tester->holdTestUntilCancel = true;
+    tester->testReply = failedReply(ProviderErrorKind::Cancelled, "Cancelled.");
+    auto answer = script("scripted");
+    answer->pieces = {"{"}; // no chord yet: the status stays as the submitter put it up
+    answer->pauseMs = 1500;
+    answer->reply = okReply(threeChords);
+    auto& c = start();
+    Controller::Job test;
+    test.kind = Controller::Job::TestConnection;
+    test.providerId = "tester";
+    test.model = "model-x";
+    c.submit(test);
+    ASSERT_TRUE(pumpUntil([&] { return tester->connectionTests.load() == 1; }));
+
+    c.setStatus(Controller::Working, "Asking Scripted" + ellipsis);
+    c.submit(generateJob("scripted"));
+    ASSERT_TRUE(pumpUntil([&] { return !testResults.empty(); }));
+    EXPECT_TRUE(tester->sawCancel.load());
+    EXPECT_EQ(testResults[0].second, "Cancelled.");
+    EXPECT_EQ(c.state.load(), Controller::Working);
+    EXPECT_EQ(c.currentStatus(), "Asking Scripted" + ellipsis);
+
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(testResults.size(), 1u);
+    EXPECT_EQ(c.state.load(), Controller::Succeeded);
+}
+
 TEST_F(GenerationControllerTest, ErrorKindTexts)
 {
     const std::vector<std::pair<int, const char*>> texts = {
@@ -871,7 +903,7 @@ TEST_F(GenerationControllerTest, ProviderReceivesTheJobWithTheFlagDown)
     job.spec.seed = 99;
     for (int i = 0; i < 5; ++i)
     {
-        c.cancelRequested = true; // as the generate action does before submitting
+        c.cancelRequested = true; // as a cancel before this submission leaves it
         job.userPrompt = "prompt " + juce::String(i);
         ASSERT_TRUE(runJob(job));
         EXPECT_EQ(statuses.back().state, Controller::Succeeded);
@@ -889,9 +921,9 @@ TEST_F(GenerationControllerTest, ProviderReceivesTheJobWithTheFlagDown)
     EXPECT_TRUE(static_cast<bool>(request.onText));
 }
 
-// The next generate action raises the flag and submits at once, as the editor does: the running
-// request stops and ends quietly (no built-in take with a "cancelled" note, no failed status),
-// and only the new job's answer arrives.
+// The next generate action puts up its status and submits, as the editor does: the running
+// request stops and ends quietly (no built-in take with a "cancelled" note, no failed or idle
+// status over the new one), and only the new job's answer arrives.
 TEST_F(GenerationControllerTest, ASupersededRequestStopsAndPostsNothing)
 {
     auto slow = script("slow");
@@ -903,11 +935,10 @@ TEST_F(GenerationControllerTest, ASupersededRequestStopsAndPostsNothing)
     c.submit(generateJob("slow"));
     ASSERT_TRUE(pumpUntil([&] { return slow->fetches.load() == 1; }));
 
-    c.cancelRequested = true;
     c.setStatus(Controller::Working, "Asking Scripted" + ellipsis);
     c.submit(generateJob("scripted"));
     ASSERT_TRUE(pumpUntil([&] { return slow->sawCancel.load(); }))
-        << "the new submission must not lower the flag under the running request";
+        << "a new submission must stop the running request";
     slow->release.signal();
 
     ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));

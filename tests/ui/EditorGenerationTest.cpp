@@ -64,7 +64,8 @@ private:
     std::optional<std::string> saved;
 };
 
-// No key of the developer's environment may reach a test.
+// No key of the developer's environment may reach a test, and no test reaches the machine's own
+// Ollama server: the local address is a closed port unless a test serves one of its own.
 struct KeyVariablesCleared
 {
     KeyVariablesCleared()
@@ -72,6 +73,9 @@ struct KeyVariablesCleared
         for (const auto& row : ProviderRegistry::entries())
             variables.push_back(std::make_unique<ScopedVariable>(
                 LumveySettings::environmentVariableFor(row.id).toStdString(), std::nullopt));
+        variables.push_back(std::make_unique<ScopedVariable>(
+            "LUMVEY_OLLAMA_URL",
+            "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort())));
     }
     std::vector<std::unique_ptr<ScopedVariable>> variables;
 };
@@ -525,6 +529,30 @@ TEST_F(EditorGeneration, ProviderDecidesRequestPreviewAndStatus)
     EXPECT_FALSE(generation().hasPendingJob);
     EXPECT_TRUE(generation().cancelRequested.load());
     EXPECT_TRUE(editor().promptBar.keyButton.isVisible());
+}
+
+// A job still waiting for the worker when a missing key gives the built-in take is dropped, so
+// it can never replace that take afterwards.
+TEST_F(EditorGeneration, AMissingKeyDropsAJobStillWaiting)
+{
+    OllamaServer server;
+    GenerationController::Job waiting;
+    waiting.kind = GenerationController::Job::Generate;
+    waiting.providerId = "ollama";
+    waiting.model = "test-model";
+    useProvider("gemini");
+    {
+        // The worker cannot take the waiting job before the press; the lock is re-entrant.
+        const juce::ScopedLock scoped(generation().lock);
+        generation().submit(waiting);
+        generate("four chords of warm pop");
+    }
+    waitUntilSettled();
+    // The worker looks for a waiting job at least every 250 ms.
+    EXPECT_FALSE(pumpUntil([&] { return !server.chats().empty(); }, 1000));
+    ASSERT_FALSE(sequences.empty());
+    EXPECT_EQ(sequences.back().sourceLabel, "Built-in");
+    EXPECT_EQ(statuses.back(), "Built-in");
 }
 
 // The built-in provider answers on the worker: no preview, no asking text.
