@@ -3,6 +3,8 @@
 #include "ai/ProviderRegistry.h"
 #include "ai/ProviderText.h"
 #include "core/ModelAnswerValidation.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedVariable.h"
 #include "support/TemporaryHome.h"
 #include "tests/ai/LoopbackServer.h"
 
@@ -27,30 +29,14 @@ namespace lumvey
 namespace
 {
 
+using test::pumpFor;
+using test::pumpUntil;
+using test::ScopedVariable;
 using Controller = GenerationController;
 using Clock = std::chrono::steady_clock;
 
 const juce::String dot = juce::String::charToString(static_cast<juce::juce_wchar>(0x00B7));
 const juce::String ellipsis = juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
-
-// Runs the message loop until done() holds; false when timeoutMs passes first.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 8000)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (Clock::now() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
-
-// Keeps the message loop running for a while, so that anything still in flight arrives.
-void pumpFor(int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
 
 // How a scripted provider behaves for every job that uses it, and what it saw.
 struct Script
@@ -1095,29 +1081,6 @@ TEST_F(GenerationControllerTest, DestroyingAnUnstartedControllerIsImmediate)
     controller.reset();
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(500));
 }
-
-// Sets an environment variable for one scope and restores the previous state afterwards.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (previous_)
-            ::setenv(name_, previous_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 std::string streamEvent(const std::string& content)
 {

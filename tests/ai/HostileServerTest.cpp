@@ -7,6 +7,7 @@
 #include "ai/OpenAiCompatibleProvider.h"
 #include "ai/ProviderRegistry.h"
 #include "core/JsonValue.h"
+#include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 #include "tests/ai/LoopbackServer.h"
 
@@ -32,6 +33,7 @@ namespace
 
 using test::LoopbackExchange;
 using test::LoopbackServer;
+using test::pumpUntil;
 using Controller = GenerationController;
 using Clock = std::chrono::steady_clock;
 
@@ -47,18 +49,6 @@ long long msSince(Clock::time_point start)
 long long cpuMsSince(std::clock_t start)
 {
     return static_cast<long long>(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (Clock::now() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
 }
 
 // An answer of the chat-completions protocol as server-sent events, one event per piece.

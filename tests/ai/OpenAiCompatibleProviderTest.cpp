@@ -1,5 +1,6 @@
 #include "ai/OpenAiCompatibleProvider.h"
 
+#include "support/ScopedVariable.h"
 #include "tests/ai/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@ namespace
 
 using test::LoopbackExchange;
 using test::LoopbackServer;
+using test::ScopedVariable;
 using test::splitEvery;
 using Clock = std::chrono::steady_clock;
-
 using TextReader = std::function<void(const std::string&)>;
 
 ProviderRequest requestFor(const juce::String& model, const juce::String& key,
@@ -49,32 +50,6 @@ std::string deltaChunk(const std::string& delta)
     return R"(data: {"id":"c1","object":"chat.completion.chunk","choices":[{"index":0,"delta":)" +
            delta + "}]}\n\n";
 }
-
-// Sets an environment variable for one scope and restores the previous state afterwards.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The four services, each pointed at the given root.
 std::vector<std::unique_ptr<OpenAiCompatibleProvider>> allServices(const juce::String& root)

@@ -89,7 +89,10 @@ TEST_F(ProcessorLifecycleTest, TheEditorWindowOpensAndMarksTheEditorCreated)
     LumveyProcessor processor;
     EXPECT_EQ(processor.createEditor(), nullptr); // until a program installs its editor
     EXPECT_FALSE(processor.editorCreated);
-    processor.editorFactory = [](LumveyProcessor& p) { return new juce::GenericAudioProcessorEditor(p); };
+    processor.editorFactory = [](LumveyProcessor& p)
+    {
+        return new juce::GenericAudioProcessorEditor(p);
+    };
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(processor.editorCreated);

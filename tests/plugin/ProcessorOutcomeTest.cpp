@@ -1,5 +1,6 @@
 #include "core/TestProgressions.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,11 @@ protected:
         };
     }
 
-    float plain(const char* id) const
-    {
-        return processor.parameters.getRawParameterValue(id)->load();
-    }
+    float plain(const char* id) const { return test::plainValue(processor.parameters, id); }
 
     void setPlain(const char* id, float value)
     {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        test::setPlainValue(processor.parameters, id, value);
     }
 
     // A take of `beats` beats in the given metre.

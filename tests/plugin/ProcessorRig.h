@@ -3,6 +3,7 @@
 #include "plugin/AllocationCounter.h"
 #include "plugin/PlayerRig.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 #include "support/TemporaryHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,8 +69,7 @@ public:
 
     void set(const char* id, float plainValue)
     {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        setPlainValue(processor.parameters, id, plainValue);
     }
 
     void load(Sequence sequence) { processor.setSequence(std::move(sequence), false); }

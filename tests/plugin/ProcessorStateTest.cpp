@@ -2,6 +2,7 @@
 
 #include "plugin/RandomProgressions.h"
 #include "plugin/SequenceState.h"
+#include "support/ParameterValues.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +55,12 @@ std::map<juce::String, float> parameterValues(LumveyProcessor& processor)
 
 void setParameter(LumveyProcessor& processor, const char* id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+    test::setPlainValue(processor.parameters, id, plainValue);
 }
 
 float parameter(LumveyProcessor& processor, const char* id)
 {
-    return processor.parameters.getRawParameterValue(id)->load();
+    return test::plainValue(processor.parameters, id);
 }
 
 Sequence twoChords()

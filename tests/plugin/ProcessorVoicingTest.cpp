@@ -2,6 +2,7 @@
 #include "core/TestProgressions.h"
 #include "plugin/AllocationCounter.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ class ProcessorVoicingTest : public ::testing::Test
 protected:
     void set(const char* id, float plainValue)
     {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        test::setPlainValue(processor.parameters, id, plainValue);
     }
 
     // Four chords, the middle two with notes drawn by hand on the given steps.

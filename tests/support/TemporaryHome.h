@@ -1,10 +1,11 @@
 #pragma once
 
+#include "support/ScopedVariable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -16,24 +17,9 @@ namespace lumvey::test
 class TemporaryHome
 {
 public:
-    TemporaryHome()
-    {
-        char pattern[] = "/tmp/lumvey-home-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            ADD_FAILURE() << "cannot make a temporary folder";
-        folder = juce::File(pattern);
-        remember("HOME", savedHome);
-        remember("TMPDIR", savedTemp);
-        ::setenv("HOME", pattern, 1);
-        ::setenv("TMPDIR", pattern, 1);
-    }
+    TemporaryHome() : folder(makeFolder()), home("HOME", path()), temp("TMPDIR", path()) {}
 
-    ~TemporaryHome()
-    {
-        restore("HOME", savedHome);
-        restore("TMPDIR", savedTemp);
-        folder.deleteRecursively();
-    }
+    ~TemporaryHome() { folder.deleteRecursively(); }
 
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;
@@ -41,22 +27,18 @@ public:
     juce::File folder;
 
 private:
-    static void remember(const char* name, std::optional<std::string>& into)
+    static juce::File makeFolder()
     {
-        if (const char* value = std::getenv(name))
-            into = value;
+        char pattern[] = "/tmp/lumvey-home-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            ADD_FAILURE() << "cannot make a temporary folder";
+        return juce::File(pattern);
     }
 
-    static void restore(const char* name, const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
+    std::string path() const { return folder.getFullPathName().toStdString(); }
 
-    std::optional<std::string> savedHome;
-    std::optional<std::string> savedTemp;
+    ScopedVariable home;
+    ScopedVariable temp;
 };
 
 } // namespace lumvey::test

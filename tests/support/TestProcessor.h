@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ParameterValues.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace lumvey::test
@@ -18,15 +20,10 @@ public:
     // Sets a parameter's plain value as a host would.
     void setPlain(const juce::String& id, float plainValue)
     {
-        auto* parameter = parameters.getParameter(id);
-        jassert(parameter != nullptr);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        setPlainValue(parameters, id, plainValue);
     }
 
-    float plain(const juce::String& id) const
-    {
-        return parameters.getRawParameterValue(id)->load();
-    }
+    float plain(const juce::String& id) const { return plainValue(parameters, id); }
 
     const juce::String getName() const override { return "Test"; }
     void prepareToPlay(double, int) override {}

@@ -4,8 +4,8 @@
 // holding the real parameters, a record of the gestures and value changes that reach it, and
 // layout checks shared by the strips.
 
-#include "support/TestProcessor.h"
 #include "plugin/Parameters.h"
+#include "support/TestProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

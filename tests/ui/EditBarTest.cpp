@@ -192,8 +192,7 @@ TEST_F(EditBarTest, ApplyNeedsTwoSteps)
     {
         SCOPED_TRACE(oneStep ? "one step" : "no steps");
         if (oneStep)
-            processor->setSequence(test::sequenceOf({test::chordStep(test::chord(0))}),
-                                   false);
+            processor->setSequence(test::sequenceOf({test::chordStep(test::chord(0))}), false);
         const auto before = processor->currentSequence();
         const auto status = processor->statusText;
         const auto seed = processor->editSeed.load();

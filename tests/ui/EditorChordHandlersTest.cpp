@@ -2,6 +2,7 @@
 #include "core/ChordVoicing.h"
 #include "core/TestProgressions.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
 #include "ui/PluginEditor.h"
@@ -94,8 +95,7 @@ public:
 
     void setParameter(const char* id, float plainValue)
     {
-        auto* parameter = processor().parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        test::setPlainValue(processor().parameters, id, plainValue);
     }
 
     void clickOn(juce::Component& component)
@@ -633,7 +633,7 @@ TEST_F(EditorChordHandlersTest, AnExplorerProposalReplacesTheChordOnlyWhileItIsU
     {
         const char* name;
         std::function<void(EditorChordHandlersTest&)> act;
-        bool replaces;
+        int card; // the proposal that replaces the chord, -1 when none does
     };
     const Case cases[] = {
         {"replace chord with a proposal selected",
@@ -642,11 +642,11 @@ TEST_F(EditorChordHandlersTest, AnExplorerProposalReplacesTheChordOnlyWhileItIsU
              t.harness.click(t.cardCentre(2));
              t.clickOn(t.overlay().explorer.replaceButton);
          },
-         true},
+         2},
         {"a double click on a proposal", [](auto& t) { t.harness.doubleClick(t.cardCentre(1)); },
-         true},
+         1},
         {"a double click on the current chord",
-         [](auto& t) { t.harness.doubleClick(t.cardCentre(0)); }, false},
+         [](auto& t) { t.harness.doubleClick(t.cardCentre(0)); }, -1},
         {"a proposal chosen for a chord that undo has taken away",
          [](auto& t)
          {
@@ -656,7 +656,7 @@ TEST_F(EditorChordHandlersTest, AnExplorerProposalReplacesTheChordOnlyWhileItIsU
              // The card was chosen while the step held Dm.
              t.overlay().explorer.onReplace(3, chord(2, ChordQuality::Minor), proposal);
          },
-         false},
+         -1},
     };
 
     for (const auto& c : cases)
@@ -666,13 +666,14 @@ TEST_F(EditorChordHandlersTest, AnExplorerProposalReplacesTheChordOnlyWhileItIsU
         open(3, Tab::Explore);
         const auto before = processor().currentSequence();
         const auto undoCount = processor().undoCount();
+        // Read before the act: once the chord is replaced, the explorer shows new proposals.
         std::optional<Chord> chosen;
+        if (c.card >= 0)
+            chosen = overlay().explorer.chordForCard(c.card);
 
         c.act(*this);
-        if (c.replaces)
-            chosen = overlay().explorer.chordForCard(overlay().explorer.selectedCard);
 
-        if (!c.replaces)
+        if (c.card < 0)
         {
             EXPECT_EQ(*current().steps[3].chord, *before->steps[3].chord);
             continue;

@@ -1,5 +1,6 @@
 #include "core/TestProgressions.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
 #include "ui/PluginEditor.h"
@@ -36,8 +37,7 @@ struct TimerRig
 
     void set(const char* id, float plainValue)
     {
-        auto* parameter = processor().parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        test::setPlainValue(processor().parameters, id, plainValue);
     }
 
     void publishSoundingNotes(std::vector<int> notes)

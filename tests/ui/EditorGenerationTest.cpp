@@ -4,6 +4,9 @@
 #include "core/Key.h"
 #include "core/Presets.h"
 #include "plugin/Parameters.h"
+#include "support/MessageLoop.h"
+#include "support/ParameterValues.h"
+#include "support/ScopedVariable.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
 
@@ -26,6 +29,8 @@ using test::ComponentHarness;
 using test::EditorFixture;
 using test::LoopbackExchange;
 using test::LoopbackServer;
+using test::pumpUntil;
+using test::ScopedVariable;
 using Controller = GenerationController;
 
 const juce::String ellipsis = juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
@@ -33,36 +38,6 @@ const juce::String dot = juce::String::charToString(static_cast<juce::juce_wchar
 const juce::String dash = juce::String::charToString(static_cast<juce::juce_wchar>(0x2014));
 const juce::String working = "Working" + ellipsis;
 const juce::String ollamaName = "Ollama (local)";
-
-// Sets (or, given nothing, removes) an environment variable for the lifetime of the object.
-class ScopedVariable
-{
-public:
-    ScopedVariable(std::string variableName, std::optional<std::string> value)
-        : name(std::move(variableName))
-    {
-        if (const char* old = std::getenv(name.c_str()))
-            saved = old;
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~ScopedVariable()
-    {
-        if (saved)
-            ::setenv(name.c_str(), saved->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    std::string name;
-    std::optional<std::string> saved;
-};
 
 // No key of the developer's environment may reach a test, and no test reaches the machine's own
 // Ollama server: the local address is a closed port unless a test serves one of its own.
@@ -79,18 +54,6 @@ struct KeyVariablesCleared
     }
     std::vector<std::unique_ptr<ScopedVariable>> variables;
 };
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
 
 // A model answer in C major that fills four 4/4 bars exactly, so it needs no repair.
 const std::string answerHead =
@@ -294,16 +257,11 @@ protected:
                e.generationOverlay.getPhase() != GenerationOverlay::Phase::Visible;
     }
 
-    float parameterValue(const char* id)
-    {
-        auto* parameter = processor().parameters.getParameter(id);
-        return parameter->convertFrom0to1(parameter->getValue());
-    }
+    float parameterValue(const char* id) { return test::plainValue(processor().parameters, id); }
 
     void setParameter(const char* id, float value)
     {
-        auto* parameter = processor().parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        test::setPlainValue(processor().parameters, id, value);
     }
 
     KeyVariablesCleared noKeys;

@@ -8,6 +8,7 @@
 #include "plugin/MidiExporter.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
 #include "ui/PluginEditor.h"
@@ -132,14 +133,12 @@ protected:
 
     void setParameter(const char* id, float plainValue)
     {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        test::setPlainValue(processor.parameters, id, plainValue);
     }
 
     float parameterValue(const char* id) const
     {
-        auto* parameter = processor.parameters.getParameter(id);
-        return parameter->convertFrom0to1(parameter->getValue());
+        return test::plainValue(processor.parameters, id);
     }
 
     juce::Point<int> centreOf(const juce::Component& component) const

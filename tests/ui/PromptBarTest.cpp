@@ -1,9 +1,9 @@
 #include "ui/PromptBar.h"
 
 #include "ComponentHarness.h"
-#include "support/TestProcessor.h"
 #include "core/Presets.h"
 #include "plugin/Parameters.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "ui/SettingsPanel.h"
 #include "ai/LoopbackServer.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ScopedVariable.h"
 #include "support/TemporaryHome.h"
 #include "ui/ComponentHarness.h"
 
@@ -18,22 +19,9 @@ namespace
 using test::ComponentHarness;
 using test::LoopbackExchange;
 using test::LoopbackServer;
+using test::ScopedVariable;
 
 const juce::String noKeyMessage = "No key yet. Use Get a key, then paste it above.";
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* variableName, const std::string& value) : name(variableName)
-    {
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() { ::unsetenv(name); }
-
-private:
-    const char* name;
-};
 
 // A processor in a fresh home folder with the settings page over it, at the page size the
 // editor gives it at its default size.
