@@ -2,8 +2,6 @@
 
 #include "ai/CataloguedProvider.h"
 
-#include <string>
-
 namespace lumvey
 {
 

@@ -32,7 +32,7 @@ const JsonValue* serviceErrorMessage(const JsonValue& value)
 
 ProviderResponse sendStreamedJson(const StreamedJsonRequest& request, StreamedJsonReader& reader,
                                   std::atomic<bool>& cancel,
-                                  const std::function<void(const std::string&)>& onText)
+                                  const ProviderRequest::TextReader& onText)
 {
     ProviderResponse response;
     response.model = request.model;
@@ -117,7 +117,7 @@ ProviderResponse sendStreamedJson(const StreamedJsonRequest& request, StreamedJs
 
     response.ok = true;
     response.text = fromUtf8(reader.finalText(answer));
-    response.cutOff = answer.stopReason == request.cutOffReason;
+    response.cutOff = !request.cutOffReason.empty() && answer.stopReason == request.cutOffReason;
     return response;
 }
 

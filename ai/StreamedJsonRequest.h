@@ -28,7 +28,7 @@ struct StreamedJsonRequest
     juce::StringPairArray headers; // sent after "Content-Type: application/json"
     std::string body;              // UTF-8 JSON
     int timeoutMs = 30000;
-    // The stop reason with which the service says it reached the output limit.
+    // The stop reason with which the service says it reached the output limit (none: never).
     std::string cutOffReason;
 };
 
@@ -74,7 +74,7 @@ public:
 // Runs the request; streams through onText when it is set. Never throws.
 ProviderResponse sendStreamedJson(const StreamedJsonRequest& request, StreamedJsonReader& reader,
                                   std::atomic<bool>& cancel,
-                                  const std::function<void(const std::string&)>& onText);
+                                  const ProviderRequest::TextReader& onText);
 
 // The message of a service error object, {"error": {"message": ...}}, or null.
 const JsonValue* serviceErrorMessage(const JsonValue& value);

@@ -30,4 +30,10 @@ std::string Chord::symbol(bool preferFlats) const
     return text;
 }
 
+bool soundsTheSame(const Chord& a, const Chord& b)
+{
+    return a.root == b.root && a.quality == b.quality && a.inversion == b.inversion &&
+           a.inversionPinned == b.inversionPinned && a.slashBass == b.slashBass;
+}
+
 } // namespace lumvey

@@ -26,4 +26,7 @@ struct Chord
     friend bool operator==(const Chord&, const Chord&) = default;
 };
 
+// Chords compare as the user hears them: the roman-numeral label is only a caption.
+bool soundsTheSame(const Chord& a, const Chord& b);
+
 } // namespace lumvey

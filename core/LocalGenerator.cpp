@@ -12,7 +12,6 @@
 #include "core/RomanNumerals.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -144,12 +143,6 @@ ChordQuality withNinth(ChordQuality quality)
     }
 }
 
-bool sameChordShape(const Chord& a, const Chord& b)
-{
-    return a.root == b.root && a.quality == b.quality && a.inversion == b.inversion &&
-           a.inversionPinned == b.inversionPinned && a.slashBass == b.slashBass;
-}
-
 // The template realised position by position; the draws from the attempt's generator follow exactly
 // this order, which is what makes one request give one progression.
 std::vector<Chord> realiseTemplate(const ProgressionTemplate* chosen, int count,
@@ -235,7 +228,7 @@ void addDevices(std::vector<Chord>& chords, const GenerationSpec& request, const
         {
             const int j = n < 4 ? 1 : rng.uniformInt(1, n - 2);
             Chord borrowed = modalInterchange(chords[static_cast<size_t>(j)], key, rng);
-            if (!sameChordShape(borrowed, chords[static_cast<size_t>(j)]))
+            if (!soundsTheSame(borrowed, chords[static_cast<size_t>(j)]))
             {
                 chords[static_cast<size_t>(j)] = std::move(borrowed);
                 break;

@@ -82,6 +82,10 @@ std::string supportedQualityList()
     return list;
 }
 
+namespace
+{
+
+// The mode names an answer may use, major and minor first, joined by "|".
 std::string supportedModeList()
 {
     // The two everyday modes lead; the others follow in the key's own order.
@@ -92,6 +96,8 @@ std::string supportedModeList()
             list += "|" + std::string(modeName(mode));
     return list;
 }
+
+} // namespace
 
 std::string buildModelInstruction(const GenerationSpec& spec, const Sequence* current)
 {

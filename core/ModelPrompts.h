@@ -17,9 +17,6 @@ std::string buildModelSystemPrompt();
 // The chord-quality suffixes an answer may use, in quality order, joined by ", ".
 std::string supportedQualityList();
 
-// The mode names an answer may use, major and minor first, joined by "|".
-std::string supportedModeList();
-
 // The user message: the answer's shape, the rules computed from the request, the request's
 // facts, the progression being edited (when current holds steps) and the user's own words.
 std::string buildModelInstruction(const GenerationSpec& spec, const Sequence* current);

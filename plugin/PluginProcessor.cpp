@@ -25,13 +25,6 @@ constexpr const char* voicingParameterIds[] = {
     parameterIds::rangeHigh,    parameterIds::addBassNote,
 };
 
-// Chords compare as the user hears them: the roman-numeral label is only a caption.
-bool sameChord(const Chord& a, const Chord& b)
-{
-    return a.root == b.root && a.quality == b.quality && a.inversion == b.inversion &&
-           a.inversionPinned == b.inversionPinned && a.slashBass == b.slashBass;
-}
-
 // Rounds to the nearest integer, halves to the even neighbour (2.5 gives 2, 3.5 gives 4).
 double roundHalfToEven(double x)
 {
@@ -278,7 +271,7 @@ bool LumveyProcessor::setStepChord(int index, std::optional<Chord> chord)
     const auto& step = current->steps[static_cast<size_t>(index)];
     if (!chord && !step.chord)
         return true;
-    if (chord && step.chord && sameChord(*chord, *step.chord))
+    if (chord && step.chord && soundsTheSame(*chord, *step.chord))
     {
         auditionStep(index);
         return true;
@@ -311,7 +304,7 @@ bool LumveyProcessor::setStepNotesAt(int index, std::vector<EditedNote> notes)
     // Notes dragged back where they were change nothing: no undo step, no status, no snapshot.
     const auto& before = current->steps[static_cast<size_t>(index)];
     const auto& after = edited.steps[static_cast<size_t>(index)];
-    const bool sameChords = before.chord && after.chord ? sameChord(*before.chord, *after.chord)
+    const bool sameChords = before.chord && after.chord ? soundsTheSame(*before.chord, *after.chord)
                                                         : before.chord == after.chord;
     if (before.editedNotes == after.editedNotes && sameChords)
         return false;

@@ -22,13 +22,6 @@ bool isChordStep(const std::shared_ptr<const Sequence>& sequence, int index)
            sequence->steps[static_cast<size_t>(index)].chord.has_value();
 }
 
-// Chords compare as the user hears them: the roman-numeral label is only a caption.
-bool sameChord(const Chord& a, const Chord& b)
-{
-    return a.root == b.root && a.quality == b.quality && a.inversion == b.inversion &&
-           a.inversionPinned == b.inversionPinned && a.slashBass == b.slashBass;
-}
-
 } // namespace
 
 void LumveyEditor::openChordEditor(int index, std::optional<ChordEditorOverlay::Tab> tab)
@@ -146,7 +139,7 @@ void LumveyEditor::explorerReplace(int index, Chord from, Chord to)
     // generation) is dropped.
     const auto sequence = processor.currentSequence();
     if (!isChordStep(sequence, index) ||
-        !sameChord(*sequence->steps[static_cast<size_t>(index)].chord, from))
+        !soundsTheSame(*sequence->steps[static_cast<size_t>(index)].chord, from))
         return;
     processor.setStepChord(index, std::move(to));
 }

@@ -32,12 +32,7 @@ bool looksTheSame(const Step& a, const Step& b)
 {
     if (a.duration != b.duration || a.chord.has_value() != b.chord.has_value())
         return false;
-    if (!a.chord)
-        return true;
-    const auto& x = *a.chord;
-    const auto& y = *b.chord;
-    return x.root == y.root && x.quality == y.quality && x.inversion == y.inversion &&
-           x.inversionPinned == y.inversionPinned && x.slashBass == y.slashBass;
+    return !a.chord || soundsTheSame(*a.chord, *b.chord);
 }
 
 // Where a newly arrived progression starts to differ from the one shown before it: the timeline
