@@ -66,6 +66,21 @@ bool hasMarkupWeNeverWrite(std::string_view text)
     return afterDeclaration != std::string_view::npos || text.find("<!") != std::string_view::npos;
 }
 
+// Saved states write every reference whole ("&amp;", "&#x1;"); the framework's parser reads past
+// the end of the text when it ends inside one.
+bool hasUnfinishedReference(std::string_view text)
+{
+    constexpr std::string_view nameCharacters =
+        "#0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (auto at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
+    {
+        const auto end = text.find_first_not_of(nameCharacters, at + 1);
+        if (end == std::string_view::npos || end == at + 1 || text[end] != ';')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<juce::XmlElement> readBlock(const void* data, int sizeInBytes)
@@ -88,7 +103,8 @@ std::unique_ptr<juce::XmlElement> readBlock(const void* data, int sizeInBytes)
     const auto size = static_cast<std::size_t>(std::find(text, text + available, '\0') - text);
     if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
         return nullptr;
-    if (hasMarkupWeNeverWrite({text, size}) || nestsDeeperThan(text, size, maximumDepth))
+    if (hasMarkupWeNeverWrite({text, size}) || hasUnfinishedReference({text, size}) ||
+        nestsDeeperThan(text, size, maximumDepth))
         return nullptr;
     return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(size)));
 }

@@ -74,6 +74,12 @@ TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
                  "<!DOCTYPE x [<!ENTITY a \"x&a;\">]><Lumvey a=\"&a;\"/>")},
         {"comment", blockOf(std::string(declaration) + "<Lumvey><!-- note --></Lumvey>")},
         {"a second declaration", blockOf(std::string(declaration) + declaration + "<Lumvey/>")},
+        // Its parser reads past the end of a character reference that the text cuts off.
+        {"a reference cut off in text", blockOf(std::string(declaration) + "<Lumvey>&#x")},
+        {"a reference cut off after the element",
+         blockOf(std::string(declaration) + "<Lumvey a=\"1\"/>&#x")},
+        {"a reference without its semicolon",
+         blockOf(std::string(declaration) + "<Lumvey a=\"&amp\"/>")},
         // Its parser recurses once per level.
         {"nested a hundred thousand levels deep", blockOf(deep)},
     };
