@@ -375,6 +375,9 @@ void LumveyEditor::resized()
 
     if (page == Page::Settings)
     {
+        // The overlay belongs to the compose page: shown over the settings while a generation
+        // runs, it would take every click meant for them.
+        generationOverlay.setBounds({});
         settingsPanel.setBounds(layout.settingsPanel);
         return;
     }

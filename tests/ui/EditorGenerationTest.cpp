@@ -152,6 +152,52 @@ private:
     ScopedVariable address;
 };
 
+// A local Ollama server of the test whose generation streams never answer: each ends only when
+// the client hangs up. Connection tests (requests without streaming) are answered once
+// `answerTests` is set.
+class UnansweringOllamaServer
+{
+public:
+    UnansweringOllamaServer()
+        : server([this](LoopbackExchange& ex) { serve(ex); }),
+          address("LUMVEY_OLLAMA_URL", server.url())
+    {
+    }
+
+    std::atomic<bool> answerTests{false};
+    std::atomic<int> streamsBegun{0};
+    std::atomic<int> streamsHungUp{0};
+    std::atomic<int> testsAsked{0};
+
+private:
+    void serve(LoopbackExchange& ex)
+    {
+        if (ex.request().target == "/v1/models")
+        {
+            ex.respond(200, R"({"data":[{"id":"test-model"}]})");
+            return;
+        }
+        if (ex.request().body.find(R"("stream":true)") != std::string::npos)
+        {
+            ex.beginChunked();
+            ++streamsBegun;
+            if (ex.waitForClientClose(20000))
+                ++streamsHungUp;
+            return;
+        }
+        ++testsAsked;
+        while (!answerTests.load())
+            if (!ex.pause(2))
+                return;
+        ex.respond(200, R"({"model":"test-model","choices":[{"index":0,"message":)"
+                        R"({"role":"assistant","content":"{\"ok\":true}"},)"
+                        R"("finish_reason":"stop"}]})");
+    }
+
+    LoopbackServer server;
+    ScopedVariable address;
+};
+
 // The editor of a processor in a fresh home, mounted at its default size, with a clock for the
 // 300 ms guard that moves only when the test moves it. It records every status the status line
 // showed (repeats dropped) and every progression the views were handed, in order.
@@ -217,6 +263,35 @@ protected:
         type(prompt);
         now += 1000;
         clickGenerate();
+    }
+
+    // Runs the overlay's display refresh until it reaches the phase.
+    bool overlayReaches(GenerationOverlay::Phase phase)
+    {
+        auto& overlay = editor().generationOverlay;
+        return pumpUntil(
+            [&]
+            {
+                overlay.tick();
+                return overlay.getPhase() == phase;
+            });
+    }
+
+    // A model request that the local server never answers, with the overlay shown over it.
+    void generateUnanswered(UnansweringOllamaServer& server)
+    {
+        useProvider("ollama", "test-model");
+        generate("slow dark techno");
+        ASSERT_TRUE(
+            pumpUntil([&] { return server.streamsBegun.load() == 1 && !sequences.empty(); }));
+        ASSERT_TRUE(overlayReaches(GenerationOverlay::Phase::Visible));
+        ASSERT_TRUE(busyEverywhere());
+    }
+
+    void showPage(LumveyEditor::Page page)
+    {
+        harness.click(editor().pageTabs[static_cast<int>(page)]->getBounds().getCentre());
+        ASSERT_EQ(editor().page, page);
     }
 
     bool settled()
@@ -587,6 +662,38 @@ TEST_F(EditorGeneration, PressesWithin300msAreDropped)
             EXPECT_TRUE(idleEverywhere());
         }
     }
+}
+
+// The overlay belongs to the compose page: while a generation runs it never lies over the
+// settings page, whose controls all take their own clicks, and it is back in place on return.
+TEST_F(EditorGeneration, TheOverlayNeverCoversTheSettingsPage)
+{
+    UnansweringOllamaServer server;
+    generateUnanswered(server);
+    auto& overlay = editor().generationOverlay;
+    const auto overCompose = overlay.getBounds();
+    EXPECT_EQ(overCompose, juce::Rectangle<int>(8, 126, 984, 494));
+
+    showPage(LumveyEditor::Page::Settings);
+    EXPECT_EQ(generation().state.load(), Controller::Working);
+    EXPECT_EQ(overlay.getPhase(), GenerationOverlay::Phase::Visible);
+    EXPECT_EQ(overlay.getBounds(), juce::Rectangle<int>(0, 0, 0, 0));
+    auto& settings = editor().settingsPanel;
+    for (juce::Component* control : std::initializer_list<juce::Component*>{
+             &settings.providerBox, &settings.modelBox, &settings.testButton, &settings.channelBox,
+             &settings.themeBox})
+    {
+        auto* hit = editor().getComponentAt(centreOf(*control));
+        EXPECT_TRUE(hit == control || control->isParentOf(hit))
+            << test::textOf(*control) << " is covered";
+    }
+    test::writeScreenshot(harness.snapshot(), "editor-settings-while-generating");
+
+    showPage(LumveyEditor::Page::Compose);
+    EXPECT_EQ(overlay.getBounds(), overCompose);
+    EXPECT_TRUE(busyEverywhere());
+    clickGenerate(); // Cancel
+    EXPECT_TRUE(pumpUntil([&] { return server.streamsHungUp.load() == 1 && settled(); }));
 }
 
 // A chord count the prompt states sets the Chords chooser before the request, when the chooser
