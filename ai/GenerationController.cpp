@@ -62,8 +62,15 @@ void GenerationController::submit(const Job& job)
         cancelRequested = true;
         pendingJob = job;
         hasPendingJob = true;
+        submitted = {submitted.count + 1, job.kind};
     }
     wakeUp.signal();
+}
+
+GenerationController::Submissions GenerationController::submissions() const
+{
+    const juce::ScopedLock scoped(lock);
+    return submitted;
 }
 
 void GenerationController::requestCancel()

@@ -88,6 +88,17 @@ public:
     // The worker lowers the cancel flag when it takes the job, so an earlier cancel never stops
     // this one.
     void submit(const Job& job);
+
+    // The jobs handed to submit are counted; this is the count so far and the kind of the last
+    // one. A submitter that noted the count before its own job can tell from it whether another
+    // job has since replaced or stopped its own, and the kind tells whose job a Working state is.
+    struct Submissions
+    {
+        juce::uint32 count = 0;
+        int lastKind = Job::Generate;
+    };
+    Submissions submissions() const;
+
     // Stops the running request at its next check and drops a job not yet taken.
     void requestCancel();
     // Callable from any thread; the status reaches onStatusChanged on the message thread.
@@ -151,6 +162,7 @@ private:
     juce::String shownError(const juce::String& error) const;
 
     ProviderFactory makeProvider;
+    Submissions submitted; // guarded by lock
 };
 
 } // namespace lumvey

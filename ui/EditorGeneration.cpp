@@ -80,11 +80,41 @@ void LumveyEditor::refreshKeyPrompt()
     promptBar.setKeyPrompt(missing, ProviderRegistry::displayNameFor(providerId));
 }
 
+void LumveyEditor::beginWaiting()
+{
+    awaitingResult = true;
+    jobsBeforeWait = processor.generation.submissions().count;
+}
+
+bool LumveyEditor::waitEndedByTest() const
+{
+    // Besides the editor only the settings page submits jobs, and a new job stops the running
+    // one and replaces one still waiting: the stopped generation posts nothing more.
+    const auto submissions = processor.generation.submissions();
+    return submissions.lastKind == GenerationController::Job::TestConnection &&
+           submissions.count != jobsBeforeWait;
+}
+
+bool LumveyEditor::controllerGenerating() const
+{
+    // The controller also shows Working while it tests a connection.
+    const auto& generation = processor.generation;
+    return generation.state.load() == GenerationController::Working &&
+           generation.submissions().lastKind != GenerationController::Job::TestConnection;
+}
+
+bool LumveyEditor::generationInFlight() const
+{
+    return (awaitingResult && !waitEndedByTest()) || controllerGenerating();
+}
+
 void LumveyEditor::refreshGenerationUi()
 {
-    auto& generation = processor.generation;
-    const bool generating =
-        awaitingResult || generation.state.load() == GenerationController::Working;
+    // The status hand-back of a connection test that stopped the generation brings the editor
+    // here, so the compose page is usable again as soon as the test is under way.
+    if (awaitingResult && waitEndedByTest())
+        awaitingResult = false;
+    const bool generating = generationInFlight();
 
     juce::String message;
     if (generating)
@@ -110,7 +140,7 @@ void LumveyEditor::generateWithProvider(const juce::String& prompt)
     auto& generation = processor.generation;
     auto& settings = processor.settings;
 
-    awaitingResult = true;
+    beginWaiting();
     refreshGenerationUi();
     processor.captureUndo();
     processor.setStatus(workingText());
@@ -213,7 +243,7 @@ void LumveyEditor::endBusyStateOfDroppedPress()
     // already arrived), no result would ever end the busy state the press put up, so it ends
     // here and the status line goes back to the controller's text.
     auto& generation = processor.generation;
-    if (generation.state.load() == GenerationController::Working)
+    if (controllerGenerating())
         return;
     {
         const juce::ScopedLock scoped(generation.lock);
@@ -228,7 +258,7 @@ void LumveyEditor::generateInternal()
 {
     auto& generation = processor.generation;
 
-    awaitingResult = true;
+    beginWaiting();
 
     const auto conditions = processor.currentConditions();
     const int keyId = std::clamp(scaleFeelBar.keyBox.getSelectedId(), 0, 12);
@@ -297,6 +327,10 @@ void LumveyEditor::composeModeChanged(PromptBar::ComposeMode mode)
 
 void LumveyEditor::cancelGeneration()
 {
+    // Escape reaches here too: it stops a generation, never a connection test of the settings
+    // page.
+    if (!generationInFlight())
+        return;
     // Takes already queued are still delivered; the hand-back then empties the status line.
     processor.generation.requestCancel();
     processor.generation.setStatus(GenerationController::Idle, {});

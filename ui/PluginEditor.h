@@ -63,6 +63,10 @@ public:
     // Generation state shown on the prompt bar and the overlay.
     void refreshKeyPrompt();
     void refreshGenerationUi();
+    // A generation is under way: a take the editor asked for is still on its way, or the
+    // controller works on a generation. A connection test is none: the compose page stays usable
+    // while one runs.
+    bool generationInFlight() const;
 
     // Generation requests (EditorGeneration.cpp).
     void generateWithProvider(const juce::String& prompt);
@@ -121,6 +125,7 @@ public:
     juce::TextButton homeButton;
     Page page = Page::Compose;
     bool awaitingResult = false;
+    juce::uint32 jobsBeforeWait = 0; // the controller's count of submitted jobs at the last press
     PromptBar promptBar;
     EditBar editBar;
     SequenceView sequenceView;
@@ -141,6 +146,13 @@ public:
 
 private:
     void timerCallback() override;
+    // A Generate press starts waiting for its takes (or for the takes of the request still
+    // running, when the press is dropped).
+    void beginWaiting();
+    // A connection test submitted since the press has replaced or stopped what the press waits
+    // for, so none of it is on its way.
+    bool waitEndedByTest() const;
+    bool controllerGenerating() const;
     void selectTab(Page tab);
     void seedPromptBarFromSequence();
     void applyStoredComposeMode();

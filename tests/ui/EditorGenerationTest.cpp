@@ -696,6 +696,53 @@ TEST_F(EditorGeneration, TheOverlayNeverCoversTheSettingsPage)
     EXPECT_TRUE(pumpUntil([&] { return server.streamsHungUp.load() == 1 && settled(); }));
 }
 
+// A connection test stops the generation that is waiting for the model. The compose page is
+// usable again as soon as the test is under way, and the status line shows the test's status;
+// the stopped request brings nothing more, and cancelling on the compose page leaves the test
+// alone.
+TEST_F(EditorGeneration, AConnectionTestThatStopsAGenerationLeavesTheComposePageUsable)
+{
+    UnansweringOllamaServer server;
+    generateUnanswered(server);
+    const auto undoCount = processor().undoCount();
+    const auto takes = sequences.size();
+
+    showPage(LumveyEditor::Page::Settings);
+    auto& settings = editor().settingsPanel;
+    harness.click(centreOf(settings.testButton));
+    const auto testing = "Testing " + ollamaName + ellipsis;
+    ASSERT_TRUE(pumpUntil([&] { return editor().statusLabel.getText() == testing; }));
+    EXPECT_TRUE(idleEverywhere());
+    EXPECT_FALSE(settings.testButton.isEnabled()) << "the test is still running";
+    ASSERT_TRUE(pumpUntil([&] { return server.streamsHungUp.load() == 1; }));
+
+    showPage(LumveyEditor::Page::Compose);
+    EXPECT_TRUE(idleEverywhere());
+    EXPECT_TRUE(overlayReaches(GenerationOverlay::Phase::Hidden));
+    ASSERT_TRUE(pumpUntil([&] { return server.testsAsked.load() == 1; }));
+    harness.pressKey(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_FALSE(generation().cancelRequested.load()) << "Escape stopped the connection test";
+
+    server.answerTests = true;
+    ASSERT_TRUE(pumpUntil([&] { return settings.testButton.isEnabled(); }));
+    const auto connected = "Connected. " + ollamaName + " answered as test-model.";
+    EXPECT_EQ(settings.statusLine.getText(), connected);
+    EXPECT_EQ(editor().statusLabel.getText(), connected);
+    EXPECT_TRUE(idleEverywhere());
+    EXPECT_EQ(sequences.size(), takes);
+    EXPECT_EQ(current()->sourceLabel, "Built-in");
+    EXPECT_EQ(processor().undoCount(), undoCount);
+
+    // The next press is a generation of its own again.
+    generate("slow dark techno, brighter");
+    EXPECT_TRUE(busyEverywhere());
+    ASSERT_TRUE(pumpUntil([&] { return server.streamsBegun.load() == 2; }));
+    EXPECT_TRUE(busyEverywhere());
+    clickGenerate(); // Cancel
+    EXPECT_TRUE(idleEverywhere());
+    EXPECT_TRUE(pumpUntil([&] { return server.streamsHungUp.load() == 2 && settled(); }));
+}
+
 // A chord count the prompt states sets the Chords chooser before the request, when the chooser
 // offers it.
 TEST_F(EditorGeneration, StatedChordCountSetsTheChordsChooser)
