@@ -53,15 +53,13 @@ inline void paintSections(juce::Graphics& g, juce::Rectangle<int> bounds,
 }
 
 // Takes a slot of slotWidth from the left of row and centres a 28 px high toggle in it. The
-// toggle is as wide as the slot, or as wide as what is left of the row after the slot when that
-// is less.
+// toggle is as wide as the slot, which only a row narrower than slotWidth squeezes: its caption
+// needs all of that width.
 inline juce::Rectangle<int> takeToggleSlot(juce::Rectangle<int>& row, int slotWidth)
 {
     const auto slot = row.removeFromLeft(slotWidth);
-    const int width = std::min(slotWidth, row.getWidth());
     const int height = std::min(28, row.getHeight());
-    return {slot.getX() + (slot.getWidth() - width) / 2,
-            row.getY() + (row.getHeight() - height) / 2, width, height};
+    return slot.withSizeKeepingCentre(slot.getWidth(), height);
 }
 
 } // namespace lumvey::strip

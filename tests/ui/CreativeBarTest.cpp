@@ -37,7 +37,9 @@ TEST_F(CreativeBarTest, LayoutAtTheDefaultWidth)
     test::expectTidyLayout(bar);
 }
 
-TEST_F(CreativeBarTest, BassOnlyToggleNarrowsBeforeTheFeelSectionRunsOut)
+// A switch keeps its whole slot, and so room for its caption, whenever the row has that much
+// left; only a strip narrower than any window gives it less.
+TEST_F(CreativeBarTest, SwitchesKeepTheirSlotWhileTheStripHasRoom)
 {
     struct Case
     {
@@ -45,8 +47,9 @@ TEST_F(CreativeBarTest, BassOnlyToggleNarrowsBeforeTheFeelSectionRunsOut)
         juce::Rectangle<int> bassOnly;
     };
     for (const auto& c :
-         {Case{test::narrowStripWidth, {676 + 22, 22, 66, 28}}, Case{907, {676, 22, 109, 28}},
-          Case{908, {676, 22, 110, 28}}, Case{test::wideStripWidth, {676, 22, 110, 28}}})
+         {Case{test::wideStripWidth, {676, 22, 110, 28}},
+          Case{test::narrowStripWidth, {676, 22, 110, 28}}, Case{798, {676, 22, 110, 28}},
+          Case{797, {676, 22, 109, 28}}, Case{750, {676, 22, 62, 28}}})
     {
         SCOPED_TRACE(c.width);
         bar.setSize(c.width, 72);

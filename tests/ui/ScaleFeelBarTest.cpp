@@ -69,14 +69,22 @@ TEST_F(ScaleFeelBarTest, LayoutAtTheDefaultWidth)
 
 TEST_F(ScaleFeelBarTest, LayoutAtOtherWidths)
 {
-    // The bass-octave switch is as wide as what the row has left after its slot, so at the
-    // narrowest window it shrinks to 44 px, centred in its 110 px slot.
-    bar.setSize(test::narrowStripWidth, 72);
-    EXPECT_EQ(bar.bassOctaveToggle.getBounds(), juce::Rectangle<int>(731, 22, 44, 28));
-    test::expectTidyLayout(bar);
-    bar.setSize(test::wideStripWidth, 72);
-    EXPECT_EQ(bar.bassOctaveToggle.getBounds(), juce::Rectangle<int>(698, 22, 110, 28));
-    test::expectTidyLayout(bar);
+    // The bass-octave switch keeps its whole 110 px slot, and so room for its caption, whenever
+    // the row has that much left; only a strip narrower than any window squeezes it.
+    struct Case
+    {
+        int width;
+        int switchWidth;
+    };
+    for (const auto& c : {Case{test::wideStripWidth, 110}, Case{test::narrowStripWidth, 110},
+                          Case{820, 110}, Case{819, 109}, Case{780, 70}})
+    {
+        SCOPED_TRACE(c.width);
+        bar.setSize(c.width, 72);
+        EXPECT_EQ(bar.bassOctaveToggle.getBounds(),
+                  juce::Rectangle<int>(698, 22, c.switchWidth, 28));
+        test::expectTidyLayout(bar);
+    }
     for (const auto& size : {juce::Point<int>{300, 72}, {0, 0}, {500, 12}})
     {
         SCOPED_TRACE(size.toString());
