@@ -35,6 +35,9 @@ juce::TextLayout tooltipLayout(const juce::String& text, juce::Colour colour)
     return layout;
 }
 
+// The accent's alpha on a disabled accent button: a tint that its text stays legible on.
+constexpr juce::uint8 disabledAccentAlpha = 0x40;
+
 bool propertyIsSet(const juce::Component& c, const char* name)
 {
     return static_cast<bool>(c.getProperties()[juce::Identifier(name)]);
@@ -112,10 +115,12 @@ void LumveyLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& bu
     const bool on = button.getToggleState();
 
     juce::Colour fill;
+    // A disabled accent button keeps only a tint of the accent, so it no longer looks pressable.
     if (isAccent)
-        fill = pressed   ? p.accent.withAlpha(juce::uint8(0xCC))
-               : hovered ? p.accent
-                         : p.accent.withAlpha(juce::uint8(0xEB));
+        fill = !button.isEnabled() ? p.accent.withAlpha(disabledAccentAlpha)
+               : pressed           ? p.accent.withAlpha(juce::uint8(0xCC))
+               : hovered           ? p.accent
+                                   : p.accent.withAlpha(juce::uint8(0xEB));
     else if (backgroundColour == p.background)
     {
         if (!pressed && !hovered)
@@ -170,9 +175,10 @@ void LumveyLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& butt
     else
         colour = hovered ? p.text : p.textSecondary;
 
-    // isEnabled() is false when the button or any of its parents is disabled.
+    // isEnabled() is false when the button or any of its parents is disabled. On the tint of a
+    // disabled accent button the muted text would fade into the dark theme's tint.
     if (!button.isEnabled())
-        colour = p.textMuted;
+        colour = buttonColour == p.accent ? p.textSecondary : p.textMuted;
 
     g.setColour(colour);
     g.setFont(theme::fonts::sansSerif(10.5f, true, 0.11f));

@@ -1,4 +1,7 @@
+#include "core/ChordVoicing.h"
+#include "core/TestProgressions.h"
 #include "plugin/PluginProcessor.h"
+#include "support/MessageLoop.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
 #include "ui/PluginEditor.h"
@@ -6,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 // What a user reads at the smallest window and at the default one, in both themes, measured from
-// the editor's painted pixels.
+// the editor's painted pixels: every switch caption whole, and disabled accent buttons that look
+// disabled with legible text.
 
 namespace lumvey
 {
@@ -18,6 +23,26 @@ namespace
 using test::boundsWithin;
 using test::ComponentHarness;
 using test::EditorFixture;
+
+// The relative luminance of an opaque colour and the contrast ratio of two, as WCAG 2 defines
+// them.
+double relativeLuminance(juce::Colour colour)
+{
+    const auto linear = [](juce::uint8 channel)
+    {
+        const double value = channel / 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.getRed()) + 0.7152 * linear(colour.getGreen()) +
+           0.0722 * linear(colour.getBlue());
+}
+
+double contrastRatio(juce::Colour a, juce::Colour b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 struct Window
 {
@@ -92,6 +117,100 @@ TEST(EditorLegibility, EverySwitchCaptionIsPaintedWhole)
             const auto ink = test::inkColumns(image, caption, theme::palette().surface);
             ASSERT_GE(ink.getStart(), 0);
             EXPECT_NEAR(static_cast<float>(ink.getLength() + 1), textWidth, 3.0f * scale);
+        }
+    }
+}
+
+// The fill and the text of a button as painted, and how they stand out from the strip around.
+struct PaintedButton
+{
+    juce::Colour fill, text, strip;
+
+    double textContrast() const { return contrastRatio(text, fill); }
+    double fillContrast() const { return contrastRatio(fill, strip); }
+};
+
+PaintedButton measure(const juce::Image& image, const juce::Component& button,
+                      const juce::Component& editor, juce::Colour strip)
+{
+    const auto bounds = scaled(boundsWithin(button, editor));
+    PaintedButton painted;
+    painted.strip = strip;
+    // Beside the centred text, clear of the rounded corners.
+    painted.fill = test::pixelAt(image, bounds.getX() + 4 * scale, bounds.getCentreY());
+    // The text's colour, away from the edges where the fill blends into the strip.
+    painted.text = test::inkColour(image, bounds.reduced(6 * scale), painted.fill);
+    return painted;
+}
+
+// A disabled accent button (Generate with an empty prompt, "Replace chord" with no proposal
+// chosen) keeps only a tint of the accent: it stands out from its strip far less than the
+// enabled button, and its text keeps a contrast of at least 3:1 on that tint.
+TEST(EditorLegibility, DisabledAccentButtonsLookDisabledAndStayLegible)
+{
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE(window.name);
+        EditorInWindow shown(window);
+        auto& editor = shown.editor();
+        auto& generate = editor.promptBar.generateButton;
+        auto& replace = editor.chordEditor.explorer.replaceButton;
+        const auto& palette = theme::palette();
+
+        // Generate over the prompt bar's panel.
+        ASSERT_FALSE(generate.isEnabled()) << "an empty prompt leaves nothing to generate";
+        const auto disabledGenerate = measure(shown.harness.snapshot(static_cast<float>(scale)),
+                                              generate, editor, palette.panel);
+        editor.promptBar.promptEditor.setText("warm pop", true);
+        ASSERT_TRUE(test::pumpUntil([&] { return generate.isEnabled(); }));
+        const auto enabledGenerate = measure(shown.harness.snapshot(static_cast<float>(scale)),
+                                             generate, editor, palette.panel);
+
+        // "Replace chord" over the chord editor's surface, on the explorer of a chord step.
+        auto progression =
+            test::sequenceOf({test::chordStep(test::chord(0)), test::chordStep(test::chord(5)),
+                              test::chordStep(test::chord(7))});
+        revoiceSequence(progression, VoicingOptions{});
+        shown.fixture.processor->setSequence(progression, false);
+        editor.openChordEditor(1, ChordEditorOverlay::Tab::Explore);
+        ASSERT_TRUE(editor.chordEditor.isVisible());
+        ASSERT_FALSE(replace.isEnabled()) << "the current chord is no replacement";
+        const auto explorerShot = shown.harness.snapshot(static_cast<float>(scale));
+        test::writeScreenshot(explorerShot, juce::String("chord-explorer-") + window.name);
+        const auto disabledReplace = measure(explorerShot, replace, editor, palette.surface);
+        auto& explorer = editor.chordEditor.explorer;
+        shown.harness.click(boundsWithin(*explorer.cards, editor).getPosition() +
+                            explorer.cardGrid().card(1).getCentre().toInt());
+        ASSERT_TRUE(replace.isEnabled());
+        const auto enabledReplace = measure(shown.harness.snapshot(static_cast<float>(scale)),
+                                            replace, editor, palette.surface);
+
+        struct Case
+        {
+            const char* name;
+            PaintedButton disabled, enabled;
+        };
+        for (const auto& c : {Case{"Generate", disabledGenerate, enabledGenerate},
+                              Case{"Replace chord", disabledReplace, enabledReplace}})
+        {
+            SCOPED_TRACE(c.name);
+            EXPECT_TRUE(test::sameColour(
+                c.disabled.fill,
+                test::blended(c.disabled.strip, palette.accent.withAlpha(juce::uint8(0x40)))))
+                << c.disabled.fill.toDisplayString(false);
+            EXPECT_LT(c.disabled.fillContrast(), 2.0);
+            EXPECT_GT(c.enabled.fillContrast(), 2.0 * c.disabled.fillContrast());
+            EXPECT_GE(c.disabled.textContrast(), 3.0)
+                << c.disabled.text.toDisplayString(false) << " on "
+                << c.disabled.fill.toDisplayString(false);
+            // The figures, for the record: text on the disabled fill, and how far the disabled
+            // and the enabled fill stand out from the strip.
+            ::testing::Test::RecordProperty(
+                juce::String(c.name).replace(" ", "-").toStdString() + "-" + window.name,
+                (juce::String(c.disabled.textContrast(), 2) + " " +
+                 juce::String(c.disabled.fillContrast(), 2) + " " +
+                 juce::String(c.enabled.fillContrast(), 2))
+                    .toStdString());
         }
     }
 }

@@ -67,6 +67,7 @@ TEST_P(LookAndFeelTest, ButtonBackgroundChoosesItsStyleFromTheButtonColour)
         bool on, hovered, pressed;
         std::function<juce::Colour(const Palette&)> fill; // empty: nothing drawn
         bool outline;
+        bool enabled = true;
     };
     using P = const Palette&;
     const Case cases[] = {
@@ -77,6 +78,11 @@ TEST_P(LookAndFeelTest, ButtonBackgroundChoosesItsStyleFromTheButtonColour)
          [](P c) { return withAlpha(c.accent, 0xCC); }, false},
         {"accent on", Role::Accent, true, false, false,
          [](P c) { return withAlpha(c.accent, 0xEB); }, false},
+        // Only a tint: a disabled accent button must not look pressable.
+        {"accent disabled", Role::Accent, false, false, false,
+         [](P c) { return withAlpha(c.accent, 0x40); }, false, false},
+        {"accent disabled, hover and press ignored", Role::Accent, false, true, true,
+         [](P c) { return withAlpha(c.accent, 0x40); }, false, false},
         {"quiet at rest", Role::Background, false, false, false, {}, false},
         {"quiet on at rest", Role::Background, true, false, false, {}, false},
         {"quiet hovered", Role::Background, false, true, false, [](P c) { return c.controlHover; },
@@ -112,6 +118,7 @@ TEST_P(LookAndFeelTest, ButtonBackgroundChoosesItsStyleFromTheButtonColour)
         juce::TextButton button;
         button.setSize(80, 24);
         button.setToggleState(c.on, juce::dontSendNotification);
+        button.setEnabled(c.enabled);
         const auto image =
             paintImage(80, 24, back,
                        [&](juce::Graphics& g)
@@ -196,7 +203,18 @@ TEST_P(LookAndFeelTest, ButtonTextColourFollowsStyleStateAndEnablement)
          {
              return c.text;
          }},
+        // On the accent's tint that a disabled accent button keeps, muted text would be too faint.
         {"disabled accent", Role::Accent, false, true, false, true,
+         [](P c)
+         {
+             return c.textSecondary;
+         }},
+        {"accent inside a disabled parent", Role::Accent, false, false, true, false,
+         [](P c)
+         {
+             return c.textSecondary;
+         }},
+        {"disabled normal", Role::Control, false, true, false, true,
          [](P c)
          {
              return c.textMuted;
