@@ -32,6 +32,15 @@ target_compile_definitions(lumvey_juce
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_JACK=1
         JUCE_MODAL_LOOPS_PERMITTED=1)
+# A JACK server lists each client under the name it opened with. The modules are compiled once
+# for both apps, without the product's name, so the JACK code reads the name at run time from the
+# app: the standalone wrapper's application answers with its product name, "Lumvey" or
+# "Lumvey MIDI". A program without an application object keeps JUCE's own default. Set on the one
+# source that uses it, so that no other compile line carries the expression.
+set_property(SOURCE ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+    TARGET_DIRECTORY lumvey_juce
+    APPEND PROPERTY COMPILE_DEFINITIONS
+        "JUCE_JACK_CLIENT_NAME=(juce::JUCEApplicationBase::getInstance() != nullptr ? juce::JUCEApplicationBase::getInstance()->getApplicationName() : juce::String (\"JUCEJack\")).toRawUTF8()")
 # Consumers see the modules' headers and settings, not their sources.
 target_include_directories(lumvey_juce INTERFACE $<TARGET_PROPERTY:lumvey_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(lumvey_juce INTERFACE $<TARGET_PROPERTY:lumvey_juce,COMPILE_DEFINITIONS>)

@@ -11,6 +11,8 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              the timeline.
   playback   Space plays and stops, and the playhead moves while playing, on a private JACK
              server with a dummy device (skipped with a message when jackd is absent).
+  sound-server  on that JACK server the app's ports show under its own name, "Lumvey" or
+             "Lumvey MIDI" (playback checks it too).
   edit-keys  R inserts a rest, Ctrl+Z undoes it, E opens the chord explorer on the selected step
              and Escape closes it.
   export     Export MIDI opens the framework's own file dialog; saving writes a file that mido
@@ -24,7 +26,7 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              3 s with status 0.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
-through the same code, so it runs focus, generate, edit-keys and export).
+through the same code, so it runs focus, generate, edit-keys, export and sound-server).
 
 What the app shows is read from its window's pixels, in editor rectangles of the layout
 (ui/EditorLayout.cpp) at the default size, plus the files the app writes. Keys and clicks go
@@ -277,12 +279,21 @@ class App:
                       'audioDeviceRate="48000.0" audioDeviceBufferSize="512"/></VALUE>'
                       '</PROPERTIES>\n')
 
-    def jack_client_connected(self):
-        """Whether a client other than the server's own device shows ports."""
+    def jack_clients(self):
+        """The names of the clients that show ports on the JACK server, but for its own device."""
         listing = subprocess.run(["jack_lsp"], env=dict(os.environ, **self.extra_environment,
                                                         JACK_NO_START_SERVER="1"),
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        return any(line and not line.startswith("system:") for line in listing.stdout.split("\n"))
+        return {line.split(":", 1)[0] for line in listing.stdout.split("\n") if ":" in line} - {
+            "system"}
+
+    def wait_for_jack_client(self):
+        """Waits for the app's ports on the JACK server, and checks that they show under the app's
+        own name, as a patchbay lists them."""
+        self.wait_for(self.jack_clients, "the app to connect to the JACK server")
+        clients = self.jack_clients()
+        if clients != {self.name}:
+            fail("the JACK server lists the app as %s, not as %r" % (sorted(clients), self.name))
 
     def start(self):
         environment = dict(os.environ, DISPLAY=self.display_name, HOME=self.home,
@@ -540,7 +551,7 @@ def case_generate(app):
 def case_playback(app):
     app.use_jack()
     app.start()
-    app.wait_for(app.jack_client_connected, "the app to connect to the JACK server")
+    app.wait_for_jack_client()
     generate(app)
     idle_play = app.wait_stable(PLAY_BUTTON)
     still = app.wait_stable(TIMELINE)
@@ -557,6 +568,12 @@ def case_playback(app):
     app.key("space")
     app.wait_same(PLAY_BUTTON, idle_play, "Space to stop")
     app.wait_same(TIMELINE, still, "the playhead to go back to the start", tolerance=40)
+
+
+def case_sound_server(app):
+    app.use_jack()
+    app.start()
+    app.wait_for_jack_client()
 
 
 def case_edit_keys(app):
@@ -722,6 +739,7 @@ CASES = {
     "focus": (case_focus, None),
     "generate": (case_generate, builtin_settings),
     "playback": (case_playback, builtin_settings),
+    "sound-server": (case_sound_server, None),
     "edit-keys": (case_edit_keys, builtin_settings),
     "export": (case_export, builtin_settings),
     "streaming": (case_streaming, "factory"),
