@@ -3,6 +3,7 @@
 #include "core/NoteRendering.h"
 #include "plugin/Parameters.h"
 #include "ui/StripLayout.h"
+#include "ui/StripPainting.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -114,10 +115,7 @@ void CreativeBar::refreshEnablement()
 
 void CreativeBar::applyColours()
 {
-    const auto& palette = theme::palette();
-    arpLabel.setColour(juce::Label::textColourId, palette.textSecondary);
-    modeLabel.setColour(juce::Label::textColourId, palette.textMuted);
-    rateLabel.setColour(juce::Label::textColourId, palette.textMuted);
+    strip::colourCaptions({&arpLabel}, {&modeLabel, &rateLabel});
 }
 
 void CreativeBar::lookAndFeelChanged()
@@ -128,8 +126,7 @@ void CreativeBar::lookAndFeelChanged()
 
 void CreativeBar::paint(juce::Graphics& g)
 {
-    const auto& palette = theme::palette();
-    strip::paintSections(g, getLocalBounds(), sections, palette.panel, palette.surface);
+    strip::paintBackground(g, getLocalBounds(), sections);
 }
 
 void CreativeBar::resized()
@@ -140,13 +137,9 @@ void CreativeBar::resized()
     auto arp = arpSection.reduced(4);
     arpLabel.setBounds(arp.removeFromLeft(36));
     arp.removeFromLeft(8);
-    const auto mode = strip::captionedColumn(arp.removeFromLeft(100));
-    modeLabel.setBounds(mode.caption);
-    modeBox.setBounds(mode.control);
+    strip::placeCaptioned(arp.removeFromLeft(100), modeLabel, modeBox);
     arp.removeFromLeft(4);
-    const auto rate = strip::captionedColumn(arp.removeFromLeft(64));
-    rateLabel.setBounds(rate.caption);
-    rateBox.setBounds(rate.control);
+    strip::placeCaptioned(arp.removeFromLeft(64), rateLabel, rateBox);
     arp.removeFromLeft(8);
     gateKnob->setBounds(arp.removeFromLeft(58));
     arp.removeFromLeft(4);

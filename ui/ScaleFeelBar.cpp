@@ -3,6 +3,7 @@
 #include "core/ChordVoicing.h"
 #include "plugin/Parameters.h"
 #include "ui/StripLayout.h"
+#include "ui/StripPainting.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -175,11 +176,7 @@ void ScaleFeelBar::modePicked()
 
 void ScaleFeelBar::applyColours()
 {
-    const auto& palette = theme::palette();
-    for (auto* label : {&scaleLabel, &voicingLabel})
-        label->setColour(juce::Label::textColourId, palette.textSecondary);
-    for (auto* label : {&keyLabel, &modeLabel, &styleLabel})
-        label->setColour(juce::Label::textColourId, palette.textMuted);
+    strip::colourCaptions({&scaleLabel, &voicingLabel}, {&keyLabel, &modeLabel, &styleLabel});
 }
 
 void ScaleFeelBar::lookAndFeelChanged()
@@ -190,8 +187,7 @@ void ScaleFeelBar::lookAndFeelChanged()
 
 void ScaleFeelBar::paint(juce::Graphics& g)
 {
-    const auto& palette = theme::palette();
-    strip::paintSections(g, getLocalBounds(), sections, palette.panel, palette.surface);
+    strip::paintBackground(g, getLocalBounds(), sections);
 }
 
 void ScaleFeelBar::resized()
@@ -202,13 +198,9 @@ void ScaleFeelBar::resized()
     auto scale = scaleSection.reduced(4);
     scaleLabel.setBounds(scale.removeFromLeft(40));
     scale.removeFromLeft(8);
-    const auto key = strip::captionedColumn(scale.removeFromLeft(56));
-    keyLabel.setBounds(key.caption);
-    keyBox.setBounds(key.control);
+    strip::placeCaptioned(scale.removeFromLeft(56), keyLabel, keyBox);
     scale.removeFromLeft(4);
-    const auto mode = strip::captionedColumn(scale.removeFromLeft(120));
-    modeLabel.setBounds(mode.caption);
-    modeBox.setBounds(mode.control);
+    strip::placeCaptioned(scale.removeFromLeft(120), modeLabel, modeBox);
     scale.removeFromLeft(4);
     // Level with the choosers, below their captions.
     auto lockColumn = scale.removeFromLeft(28);
@@ -218,9 +210,7 @@ void ScaleFeelBar::resized()
     auto voicing = voicingSection.reduced(4);
     voicingLabel.setBounds(voicing.removeFromLeft(60));
     voicing.removeFromLeft(8);
-    const auto style = strip::captionedColumn(voicing.removeFromLeft(112));
-    styleLabel.setBounds(style.caption);
-    voicingBox.setBounds(style.control);
+    strip::placeCaptioned(voicing.removeFromLeft(112), styleLabel, voicingBox);
     voicing.removeFromLeft(12);
     octaveKnob->setBounds(voicing.removeFromLeft(68));
     voicing.removeFromLeft(4);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <array>
@@ -12,21 +12,14 @@ namespace lumvey::strip
 // take is capped to the space that remains (juce::Rectangle's removeFrom* do that), so a narrow
 // strip squeezes its last controls down to nothing instead of giving them negative widths.
 
-// A caption above a control: the caption is the top 12 px, then a 2 px gap, then the control
-// up to 28 px high.
-struct CaptionedControl
+// A caption above a control in a column: the caption is the top 12 px, then a 2 px gap, then the
+// control up to 28 px high.
+inline void placeCaptioned(juce::Rectangle<int> column, juce::Component& caption,
+                           juce::Component& control)
 {
-    juce::Rectangle<int> caption;
-    juce::Rectangle<int> control;
-};
-
-inline CaptionedControl captionedColumn(juce::Rectangle<int> column)
-{
-    CaptionedControl result;
-    result.caption = column.removeFromTop(12);
+    caption.setBounds(column.removeFromTop(12));
     column.removeFromTop(2);
-    result.control = column.removeFromTop(28);
-    return result;
+    control.setBounds(column.removeFromTop(28));
 }
 
 // The two sections of a two-part strip: inside an 8 px side and 4 px top and bottom margin, the
@@ -38,18 +31,6 @@ inline std::array<juce::Rectangle<int>, 2> twoSections(juce::Rectangle<int> boun
     const auto first = content.removeFromLeft(firstWidth);
     content.removeFromLeft(6);
     return {first, content};
-}
-
-// A strip's background: the panel, rounded, with each section as a rounded card on it.
-inline void paintSections(juce::Graphics& g, juce::Rectangle<int> bounds,
-                          const std::array<juce::Rectangle<int>, 2>& sections, juce::Colour panel,
-                          juce::Colour card)
-{
-    g.setColour(panel);
-    g.fillRoundedRectangle(bounds.toFloat(), 8.0f);
-    g.setColour(card);
-    for (const auto& section : sections)
-        g.fillRoundedRectangle(section.toFloat(), 8.0f);
 }
 
 // Takes a slot of slotWidth from the left of row and centres a 28 px high toggle in it. The
