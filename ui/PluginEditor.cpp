@@ -68,9 +68,12 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
         tab->setColour(juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
         tab->setColour(juce::TextButton::textColourOnId, theme::palette().accent);
         tab->setColour(juce::TextButton::textColourOffId, theme::palette().textSecondary);
-        tab->onClick = [this, index]
+        // The radio group also sends a click to the tab it switches off; only the tab switched
+        // on shows its page, or leaving Settings would refresh it on the way out.
+        tab->onClick = [this, tab, index]
         {
-            showPage(static_cast<Page>(index));
+            if (tab->getToggleState())
+                showPage(static_cast<Page>(index));
         };
         addAndMakeVisible(tab);
     }

@@ -1,4 +1,6 @@
+#include "ai/LoopbackServer.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ScopedVariable.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
 #include "ui/EditorLayout.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace lumvey
 {
@@ -236,6 +239,48 @@ TEST(Editor, PagesSwitchByTabsHomeButtonAndKeepTheHeader)
     EXPECT_EQ(closes, 1);
     harness.click(editor.pageTabs[0]->getBounds().getCentre());
     EXPECT_FALSE(editor.chordEditor.isVisible());
+}
+
+// Switching tabs shows only the page switched on: the tab the radio group switches off does not
+// show its own page on the way, so leaving Settings does not ask a local Ollama server for its
+// models again (a blocking request on the message thread).
+TEST(Editor, OnlyTheTabSwitchedOnShowsItsPage)
+{
+    test::LoopbackServer server([](test::LoopbackExchange& ex)
+                                { ex.respond(200, R"({"data":[{"id":"alpha"}]})"); });
+    test::ScopedVariable address("LUMVEY_OLLAMA_URL", server.url());
+    EditorFixture fixture;
+    fixture.processor->settings.setProviderId("ollama");
+    auto& editor = *fixture.editor;
+    ComponentHarness harness;
+    harness.mount(editor, 1000, 720);
+
+    const auto composeTab = editor.pageTabs[0]->getBounds().getCentre();
+    const auto settingsTab = editor.pageTabs[1]->getBounds().getCentre();
+    const juce::Point<int> homeButton{100, 20};
+    struct Step
+    {
+        const char* what;
+        juce::Point<int> click;
+        LumveyEditor::Page page;
+        bool asksForModels;
+    };
+    const std::vector<Step> steps{
+        {"Settings tab", settingsTab, LumveyEditor::Page::Settings, true},
+        {"Compose tab", composeTab, LumveyEditor::Page::Compose, false},
+        {"Settings tab again", settingsTab, LumveyEditor::Page::Settings, true},
+        {"Settings tab while shown, refreshing the page", settingsTab, LumveyEditor::Page::Settings,
+         true},
+        {"home button", homeButton, LumveyEditor::Page::Compose, false},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        const auto asked = server.requests().size();
+        harness.click(step.click);
+        EXPECT_EQ(editor.page, step.page);
+        EXPECT_EQ(server.requests().size() > asked, step.asksForModels);
+    }
 }
 
 TEST(Editor, ThemeComesFromTheSettingsAndFollowsTheSettingsPage)
