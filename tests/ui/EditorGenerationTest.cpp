@@ -903,26 +903,48 @@ TEST_F(EditorGeneration, InternalModeTakesAPresetInTheChosenKey)
     EXPECT_TRUE(server.chats().empty());
 }
 
-// A built-in take drops a model request that is still running; the model's answer never lands.
-TEST_F(EditorGeneration, InternalTakeDropsARunningModelRequest)
+// A built-in take drops the model request of an earlier press, whether the worker has not
+// taken it yet (it is never sent) or is already waiting for the answer (it hangs up); the
+// model's answer never lands.
+TEST_F(EditorGeneration, InternalTakeDropsAModelRequest)
 {
-    OllamaServer server;
-    server.hold = true;
-    useProvider("ollama", "test-model");
-    generate("glitchy techno");
-    ASSERT_TRUE(server.server.waitForRequests(1, 10000));
-    ASSERT_TRUE(pumpUntil([&] { return !sequences.empty(); }));
-
-    // The bar's built-in Generate, as it arrives while the model is still being asked.
-    editor().promptBar.onGenerateInternal();
-    waitUntilSettled();
-    ASSERT_TRUE(pumpUntil([&] { return server.finished.load() == 1; }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(server.hungUp.load(), 1);
-    EXPECT_EQ(current()->presetId, progressionPresets().front().id);
-    EXPECT_EQ(current()->sourceLabel, "Built-in");
-    EXPECT_FALSE(generation().hasPendingJob);
-    EXPECT_TRUE(idleEverywhere());
+    for (const bool running : {false, true})
+    {
+        SCOPED_TRACE(running ? "the worker is waiting for the answer" : "the job is still queued");
+        OllamaServer server;
+        server.hold = true;
+        useProvider("ollama", "test-model");
+        sequences.clear();
+        if (running)
+        {
+            generate("glitchy techno");
+            // Only a chat request shows that the worker took the job: the same server also
+            // answers requests for its model list.
+            ASSERT_TRUE(pumpUntil([&] { return server.chats().size() == 1; }));
+            ASSERT_TRUE(pumpUntil([&] { return !sequences.empty(); }));
+            // The bar's built-in Generate, as it arrives while the model is still being asked.
+            editor().promptBar.onGenerateInternal();
+        }
+        else
+        {
+            // The worker cannot take the job before the built-in take; the lock is re-entrant.
+            const juce::ScopedLock scoped(generation().lock);
+            generate("glitchy techno");
+            editor().promptBar.onGenerateInternal();
+            EXPECT_FALSE(generation().hasPendingJob);
+        }
+        waitUntilSettled();
+        ASSERT_TRUE(pumpUntil([&] { return server.finished.load() == (running ? 1 : 0); }));
+        // Anything the worker still had in hand arrives now, or never.
+        test::pumpFor(50);
+        EXPECT_EQ(server.chats().size(), running ? 1u : 0u);
+        EXPECT_EQ(server.hungUp.load(), server.finished.load());
+        EXPECT_EQ(current()->presetId, progressionPresets().front().id);
+        EXPECT_EQ(current()->sourceLabel, "Built-in");
+        EXPECT_EQ(sequences.back().sourceLabel, "Built-in");
+        EXPECT_FALSE(generation().hasPendingJob);
+        EXPECT_TRUE(idleEverywhere());
+    }
 }
 
 // The compose mode is stored when the user switches it, and the timeline and the scale lock
