@@ -43,17 +43,75 @@ run_tests() { # folder
     "${runner[@]}" ctest --test-dir "$1" --output-on-failure --parallel "$jobs"
 }
 
+# The test command runs its stages in order and stops at the first that fails; its closing line
+# says how each stage ended, so a red run also shows what it never reached.
+stage_names=()
+stage_ends=()
+stage_failure=0
+
+stage() { # name, command...
+    local name=$1
+    shift
+    stage_names+=("$name")
+    if [ "$stage_failure" -ne 0 ]; then
+        stage_ends+=("not run")
+        return
+    fi
+    # In a subshell of its own with -e in force, so the stage ends at its first failing command
+    # and hands its status back here instead of ending the script.
+    set +e
+    (
+        set -e
+        "$@"
+    )
+    local status=$?
+    set -e
+    if [ "$status" -eq 0 ]; then
+        stage_ends+=("passed")
+    else
+        stage_ends+=("FAILED (exit $status)")
+        stage_failure=$status
+    fi
+}
+
+skipped_stage() { # name, reason
+    stage_names+=("$1")
+    if [ "$stage_failure" -ne 0 ]; then
+        stage_ends+=("not run")
+    else
+        stage_ends+=("skipped ($2)")
+    fi
+}
+
+close_stages() {
+    local line="" i
+    for i in "${!stage_names[@]}"; do
+        line+="${line:+, }${stage_names[$i]} ${stage_ends[$i]}"
+    done
+    if [ "$stage_failure" -eq 0 ]; then
+        echo "scripts/lumvey.sh test passed: $line"
+    else
+        echo "scripts/lumvey.sh test FAILED: $line"
+    fi
+    return "$stage_failure"
+}
+
 case "${1:-}" in
 test)
-    install_missing
-    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    run_tests build
+    stage "packages" install_missing
+    stage "build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    stage "tests" run_tests build
     # The pure core once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-    build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMVEY_CORE_ONLY=ON -DLUMVEY_SANITIZE=ON \
-        -DLUMVEY_BUILD_BENCH=OFF
-    run_tests build-asan
+    stage "sanitizer build" build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMVEY_CORE_ONLY=ON \
+        -DLUMVEY_SANITIZE=ON -DLUMVEY_BUILD_BENCH=OFF
+    stage "sanitizer tests" run_tests build-asan
     # The readers of untrusted model and provider text under libFuzzer, about 20 s each.
-    fuzz/run.sh 20
+    if command -v clang++ >/dev/null; then
+        stage "fuzzers" fuzz/run.sh 20
+    else
+        skipped_stage "fuzzers" "no clang++"
+    fi
+    close_stages
     ;;
 run)
     install_missing
