@@ -2,12 +2,14 @@
 
 #include "ai/ProviderRegistry.h"
 #include "ai/ProviderText.h"
+#include "ai/SettingsFileText.h"
 #include "ai/SettingsFolder.h"
 #include "core/JsonValue.h"
 
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,22 +77,15 @@ void readTable(const JsonValue& value, juce::StringPairArray& table)
         table.set(fromUtf8(name), textOf(member));
 }
 
-juce::var tableAsObject(const juce::StringPairArray& table)
+bool isControlCharacter(juce::juce_wchar c)
 {
-    auto* object = new juce::DynamicObject();
-    juce::var result(object);
-    const auto& keys = table.getAllKeys();
-    const auto& values = table.getAllValues();
-    for (int i = 0; i < keys.size(); ++i)
-        if (keys[i].isNotEmpty()) // an entry without an id belongs to no provider
-            object->setProperty(keys[i], values[i]);
-    return result;
+    return c < 0x20 || c == 0x7f;
 }
 
 bool hasControlCharacter(const juce::String& text)
 {
     for (auto c = text.getCharPointer(); !c.isEmpty(); ++c)
-        if (*c < 0x20 || *c == 0x7f)
+        if (isControlCharacter(*c))
             return true;
     return false;
 }
@@ -128,7 +123,7 @@ bool makeFolder(const juce::File& folder)
 // Writes the text beside the target under the name "<target>.tmp", created exclusively with
 // owner-only permissions and without following a link, flushes it to disk and renames it over
 // the target, so the target is always either the old or the new complete file.
-void replaceFileContents(const juce::File& target, const juce::String& text)
+void replaceFileContents(const juce::File& target, const std::string& text)
 {
     const auto temporary = target.getSiblingFile(target.getFileName() + ".tmp");
     const auto temporaryPath = temporary.getFullPathName();
@@ -145,8 +140,7 @@ void replaceFileContents(const juce::File& target, const juce::String& text)
         return;
 
     const bool written = ::fchmod(fd, 0600) == 0 // the umask may have taken owner bits away
-                         && writeAll(fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) &&
-                         ::fsync(fd) == 0;
+                         && writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
 
     // Another writer may have swapped the temporary file since it was created; rename only our
     // own, or a half-written file could become the settings.
@@ -196,7 +190,8 @@ void LumveySettings::load()
     if (!file.existsAsFile())
         return;
 
-    const auto parsed = JsonValue::parse(file.loadFileAsString().toStdString());
+    const auto parsed =
+        JsonValue::parse(withStandardEscapes(file.loadFileAsString().toStdString()));
     if (!parsed || parsed->kind != JsonValue::Kind::Object)
         return;
 
@@ -227,17 +222,17 @@ void LumveySettings::save() const
     if (!makeFolder(file.getParentDirectory()))
         return;
 
-    auto* object = new juce::DynamicObject();
-    juce::var root(object);
-    object->setProperty("provider", providerId);
-    object->setProperty("composeMode", composeMode);
-    object->setProperty("timeoutMs", timeoutMs);
-    object->setProperty("cacheEnabled", cacheEnabled.load());
-    object->setProperty("theme", theme);
-    object->setProperty("models", tableAsObject(models));
-    object->setProperty("apiKeys", tableAsObject(apiKeys));
-
-    replaceFileContents(file, juce::JSON::toString(root, false, 15));
+    const int tableIndent = 2; // the tables are members of the top object
+    const JsonMembers members = {
+        {"provider", jsonString(providerId.toStdString())},
+        {"composeMode", jsonString(composeMode.toStdString())},
+        {"timeoutMs", std::to_string(timeoutMs)},
+        {"cacheEnabled", cacheEnabled.load() ? "true" : "false"},
+        {"theme", jsonString(theme.toStdString())},
+        {"models", jsonObject(models, tableIndent)},
+        {"apiKeys", jsonObject(apiKeys, tableIndent)},
+    };
+    replaceFileContents(file, jsonObject(members, 0));
 }
 
 void LumveySettings::setProviderId(const juce::String& id)

@@ -1,5 +1,6 @@
 #include "ai/LumveySettings.h"
 #include "ai/ProviderRegistry.h"
+#include "core/JsonValue.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,117 @@ TEST_F(LumveySettingsTest, SaveAndLoadRoundTrip)
     EXPECT_FALSE(second.cacheEnabled);
     EXPECT_EQ(second.models["ollama"], "llama3.2");
     EXPECT_EQ(second.apiKeys["openai"], juce::String::fromUTF8("sk-\xc3\xa9t\xc3\xa9 \"quoted\""));
+}
+
+// Whatever a text holds, the file keeps it: a single unreadable escape would load as no file at
+// all, and the next save would write it without the keys.
+TEST_F(LumveySettingsTest, EveryTextComesBackFromTheFileAsItWasStored)
+{
+    juce::StringArray texts;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c) // every control character a text can hold
+        texts.add("gpt" + juce::String::charToString(c) + "x");
+    for (const char* utf8 : {
+             "gpt\x7fx",                              // delete
+             "a\"b\\c/d",                             // quote, backslash, slash
+             "\\a\\u0007\\n",                         // escapes as plain text
+             "\xf0\x9f\x8e\xb5 and \xf0\x9d\x84\x9e", // beyond the Basic Multilingual Plane
+             "caf\xc3\xa9 \xe2\x80\xa8 \xef\xbf\xbf", // U+00E9, U+2028, U+FFFF
+             "\xc2\x85\xc2\x9f",                      // C1 controls
+         })
+        texts.add(juce::String::fromUTF8(utf8));
+
+    {
+        LumveySettings first;
+        const juce::ScopedLock scoped(first.lock);
+        first.providerId = "anthropic";
+        for (int i = 0; i < texts.size(); ++i)
+        {
+            first.models.set("p" + juce::String(i), texts[i]);
+            first.apiKeys.set("p" + juce::String(i), texts[i]);
+            first.apiKeys.set(texts[i], "key under an odd id");
+        }
+        first.save();
+    }
+
+    // Standard JSON, which any reader takes as it is.
+    ASSERT_TRUE(JsonValue::parse(configText()).has_value()) << configText();
+    const LumveySettings second;
+    EXPECT_EQ(second.providerId, "anthropic");
+    EXPECT_EQ(second.models.size(), texts.size());
+    EXPECT_EQ(second.apiKeys.size(), 2 * texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(second.model("p" + juce::String(i)), texts[i]);
+        EXPECT_EQ(second.apiKeys["p" + juce::String(i)], texts[i]);
+        EXPECT_EQ(second.apiKeys[texts[i]], "key under an odd id");
+    }
+}
+
+// Plain values are written exactly as the framework's writer wrote them before, so existing
+// files and what reads them see no difference.
+TEST_F(LumveySettingsTest, PlainValuesAreWrittenInTheFrameworksLayout)
+{
+    LumveySettings settings;
+    {
+        const juce::ScopedLock scoped(settings.lock);
+        settings.models.set("openai", "gpt-x");
+        settings.models.set("ollama", "llama3.2:latest");
+        settings.apiKeys.set("gemini", "AIza/Stored\"Key");
+        settings.cacheEnabled = false;
+    }
+    settings.save();
+
+    auto* root = new juce::DynamicObject();
+    const juce::var file(root);
+    root->setProperty("provider", "gemini");
+    root->setProperty("composeMode", "ai");
+    root->setProperty("timeoutMs", 30000);
+    root->setProperty("cacheEnabled", false);
+    root->setProperty("theme", "dark");
+    auto* models = new juce::DynamicObject();
+    root->setProperty("models", juce::var(models));
+    models->setProperty("openai", "gpt-x");
+    models->setProperty("ollama", "llama3.2:latest");
+    auto* keys = new juce::DynamicObject();
+    root->setProperty("apiKeys", juce::var(keys));
+    keys->setProperty("gemini", "AIza/Stored\"Key");
+    EXPECT_EQ(configText(), juce::JSON::toString(file, false, 15).toStdString());
+
+    LumveySettings empty;
+    {
+        const juce::ScopedLock scoped(empty.lock);
+        empty.models.clear();
+        empty.apiKeys.clear();
+        empty.cacheEnabled = true;
+    }
+    empty.save();
+    root->setProperty("cacheEnabled", true);
+    root->setProperty("models", juce::var(new juce::DynamicObject()));
+    root->setProperty("apiKeys", juce::var(new juce::DynamicObject()));
+    EXPECT_EQ(configText(), juce::JSON::toString(file, false, 15).toStdString());
+}
+
+// Earlier builds wrote the bell character as "\a". Such a file still holds the user's keys, and
+// reading it as no file would lose them at the next save.
+TEST_F(LumveySettingsTest, AFileWithTheBellEscapeOfEarlierBuildsIsRead)
+{
+    writeConfig(
+        "{\r\n  \"provider\": \"openai\",\r\n  \"models\": {\r\n"
+        "    \"openai\": \"gpt\\ax\",\r\n    \"anthropic\": \"back\\\\ash\\\\\\a\"\r\n  },\r\n"
+        "  \"apiKeys\": {\r\n    \"openai\": \"sk-kept-1\",\r\n"
+        "    \"anthropic\": \"sk-kept-2\"\r\n  }\r\n}");
+    const LumveySettings settings;
+    EXPECT_EQ(settings.providerId, "openai");
+    EXPECT_EQ(settings.model("openai"), "gpt\ax");
+    EXPECT_EQ(settings.model("anthropic"), "back\\ash\\\a") << "an escaped backslash stays one";
+    EXPECT_EQ(settings.apiKey("openai"), "sk-kept-1");
+    EXPECT_EQ(settings.apiKey("anthropic"), "sk-kept-2");
+
+    settings.save();
+    const auto text = configText();
+    EXPECT_TRUE(JsonValue::parse(text).has_value()) << "written as standard JSON: " << text;
+    EXPECT_NE(text.find("gpt\\u0007x"), std::string::npos) << text;
 }
 
 TEST_F(LumveySettingsTest, AnEmptyProviderIdNeverMakesTheFileUnreadable)
