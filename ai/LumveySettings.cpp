@@ -290,6 +290,15 @@ void LumveySettings::setApiKey(const juce::String& id, const juce::String& key)
     save();
 }
 
+bool LumveySettings::isAcceptableModelName(const juce::String& model)
+{
+    int length = 0;
+    for (auto c = model.getCharPointer(); !c.isEmpty(); ++c)
+        if (++length > longestModelName || isControlCharacter(*c))
+            return false;
+    return length > 0;
+}
+
 juce::String LumveySettings::model(const juce::String& id) const
 {
     const juce::ScopedLock scoped(lock);

@@ -44,6 +44,12 @@ public:
     void setTheme(const juce::String& name);
     void setApiKey(const juce::String& id, const juce::String& key);
 
+    // A saved state may carry any text as its model name; only short printable text is taken
+    // from it. Real model ids are well under a hundred characters.
+    static constexpr int longestModelName = 256;
+    // Not empty, at most longestModelName characters, and no control character.
+    static bool isAcceptableModelName(const juce::String& model);
+
     // The model stored for the provider (ids ignore case); empty when none is.
     juce::String model(const juce::String& id) const;
 

@@ -106,7 +106,9 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     if (const auto id = saved[providerIdProperty].toString(); ProviderRegistry::isKnown(id))
         settings.setProviderId(id);
-    if (const auto model = saved[modelProperty].toString(); model.isNotEmpty())
+    // A name that is no plausible model name is ignored, as an unknown provider id is.
+    if (const auto model = saved[modelProperty].toString();
+        LumveySettings::isAcceptableModelName(model))
     {
         juce::String selected;
         {

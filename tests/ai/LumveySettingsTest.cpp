@@ -383,6 +383,34 @@ TEST_F(LumveySettingsTest, AFileWithTheBellEscapeOfEarlierBuildsIsRead)
     EXPECT_NE(text.find("gpt\\u0007x"), std::string::npos) << text;
 }
 
+TEST_F(LumveySettingsTest, AModelNameFromOutsideIsShortPrintableText)
+{
+    const juce::String bmpOutside = juce::String::fromUTF8("\xf0\x9f\x8e\xb5");
+    const std::vector<std::pair<juce::String, bool>> cases = {
+        {"gpt-4o-mini", true},
+        {"hf.co/user/Model-GGUF:Q4_K_M", true},
+        {"my model", true},
+        {juce::String::fromUTF8("mod\xc3\xa8le ") + bmpOutside, true},
+        {"", false},
+        {"gpt\ax", false},
+        {"gpt\tx", false},
+        {"gpt\nx", false},
+        {"gpt\x7fx", false},
+        {"\x1b[31mred", false},
+        {juce::String::repeatedString("m", LumveySettings::longestModelName), true},
+        {juce::String::repeatedString("m", LumveySettings::longestModelName + 1), false},
+        // The cap counts characters, not bytes.
+        {juce::String::repeatedString(bmpOutside, LumveySettings::longestModelName), true},
+        {juce::String::repeatedString(bmpOutside, LumveySettings::longestModelName + 1), false},
+        {juce::String::repeatedString("m", 5 << 20), false},
+    };
+    for (const auto& [model, acceptable] : cases)
+    {
+        SCOPED_TRACE(model.substring(0, 40));
+        EXPECT_EQ(LumveySettings::isAcceptableModelName(model), acceptable);
+    }
+}
+
 TEST_F(LumveySettingsTest, AnEmptyProviderIdNeverMakesTheFileUnreadable)
 {
     LumveySettings first;

@@ -360,6 +360,86 @@ TEST_F(ProcessorWithStateTest, TheRestoredProgressionKeepsItsNotesAndTheHistoryS
     EXPECT_EQ(processor.player.pendingSequence, processor.currentSequence());
 }
 
+// However hostile the model name a state carries, the settings file that restoring it writes
+// reads back whole: provider, models and every key. A name that is no short printable text is
+// ignored, as an unknown provider id is.
+TEST_F(ProcessorStateTest, AModelNameFromAStateNeverCostsTheStoredSettings)
+{
+    const std::string before = "gpt-before";
+    const std::string bmpOutside = "\xf0\x9f\x8e\xb5"; // U+1F3B5
+    const std::string longest(LumveySettings::longestModelName, 'm');
+    struct Case
+    {
+        const char* name;
+        std::string model;    // the attribute's text as the document holds it
+        std::string restored; // the model stored for the restored provider afterwards
+        // The provider the state selects; null where the state may be refused as a whole.
+        const char* provider = "openai";
+    };
+    const std::vector<Case> cases = {
+        {"bell as a character reference", "gpt&#7;x", before},
+        {"bell as a raw byte", "gpt\ax", before},
+        {"line feed as a character reference", "gpt&#10;x", before},
+        {"escape as a character reference", "&#27;[31mred", before},
+        {"delete as a raw byte", "gpt\x7fx", before},
+        {"NUL as a character reference", "gpt&#0;x", "gptx"},
+        {"NUL as a raw byte", std::string("gpt\0x", 5), before, nullptr},
+        {"quote, backslash, slash and escapes as text", R"(a&quot;b\c/d\a\u0007\n&amp;)",
+         R"(a"b\c/d\a\u0007\n&)"},
+        {"beyond the Basic Multilingual Plane as a reference", "note &#x1F3B5;",
+         "note " + bmpOutside},
+        {"beyond the Basic Multilingual Plane as UTF-8", "note " + bmpOutside,
+         "note " + bmpOutside},
+        {"the longest name taken", longest, longest},
+        {"one character more", longest + "m", before},
+        {"5 MB", std::string(5 << 20, 'm'), before, nullptr},
+    };
+    const std::map<juce::String, juce::String> keys = {
+        {"openai", "sk-openai-kept-0001"},
+        {"anthropic", "sk-ant-kept-0002"},
+        {"gemini", "AIza-kept-0003"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LumveySettings::configFile().getParentDirectory().deleteRecursively();
+        {
+            LumveySettings stored;
+            const juce::ScopedLock scoped(stored.lock);
+            stored.providerId = "anthropic";
+            stored.models.set("openai", before);
+            stored.models.set("anthropic", "claude-before");
+            for (const auto& [id, key] : keys)
+                stored.apiKeys.set(id, key);
+            stored.save();
+        }
+
+        LumveyProcessor processor;
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Lumvey><LumveyState "
+                          "providerId=\"openai\" model=\"" +
+                          c.model + "\"/></Lumvey>";
+        juce::MemoryOutputStream block;
+        block.writeInt(0x21324356);
+        block.writeInt(static_cast<int>(text.size()));
+        block.write(text.data(), text.size());
+        block.writeByte(0);
+        load(processor, block.getMemoryBlock());
+
+        const LumveySettings fresh; // as the next launch reads the file
+        EXPECT_EQ(fresh.providerId, processor.settings.providerId);
+        if (c.provider != nullptr)
+            EXPECT_EQ(fresh.providerId, c.provider);
+        EXPECT_EQ(fresh.model("openai"), juce::String::fromUTF8(c.restored.c_str()));
+        EXPECT_EQ(processor.settings.model("openai"), fresh.model("openai"));
+        EXPECT_EQ(fresh.model("anthropic"), "claude-before");
+        EXPECT_EQ(fresh.apiKeys.size(), static_cast<int>(keys.size()));
+        for (const auto& [id, key] : keys)
+            EXPECT_EQ(fresh.apiKeys[id], key) << id;
+        EXPECT_LT(LumveySettings::configFile().getSize(), 4096);
+    }
+}
+
 TEST_F(ProcessorStateTest, AHugeNumberOfStepsIsRestored)
 {
     juce::MemoryOutputStream steps; // a String would copy itself on every append
