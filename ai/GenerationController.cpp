@@ -81,20 +81,47 @@ void GenerationController::requestCancel()
     hasPendingJob = false;
 }
 
+// Statuses and takes are redacted on their way in (before the lock: the store takes its own),
+// so that no path to the user can show a key: the texts of a model take quote its answer (the
+// repair notes, the description, chord numerals as written) and the service (the model name in
+// the label), and either may repeat whatever it was sent.
+
 void GenerationController::setStatus(State newState, const juce::String& text)
 {
+    const auto shown = settings.redactSecrets(text);
     state = newState;
     {
         const juce::ScopedLock scoped(lock);
-        statusText = text;
+        statusText = shown;
     }
     triggerAsyncUpdate();
 }
 
 void GenerationController::postOutcome(Outcome outcome)
 {
+    hideKeys(outcome);
     const juce::ScopedLock scoped(lock);
     pendingOutcomes.push_back(std::move(outcome));
+}
+
+void GenerationController::hideKeys(Outcome& take) const
+{
+    take.label = settings.redactSecrets(take.label);
+    take.note = settings.redactSecrets(take.note);
+
+    // The answer's bytes are kept exactly unless a key was found in them.
+    auto redact = [this](std::string& text)
+    {
+        const auto original = fromUtf8(text);
+        if (const auto redacted = settings.redactSecrets(original); redacted != original)
+            text = redacted.toStdString();
+    };
+    auto& sequence = take.sequence;
+    redact(sequence.sourceLabel);
+    redact(sequence.description);
+    for (auto& step : sequence.steps)
+        if (step.chord)
+            redact(step.chord->roman);
 }
 
 juce::String GenerationController::currentStatus() const
@@ -215,8 +242,9 @@ void GenerationController::runConnectionTest(const Job& job, ProgressionProvider
     const auto reply =
         provider.testConnection(job.apiKey, job.model, job.timeoutMs, cancelRequested);
     juce::String message;
-    if (reply.ok)
-        message = "Connected. " + provider.displayName() + " answered as " + reply.model + ".";
+    if (reply.ok) // the model name is the service's own, which may echo anything it was sent
+        message = settings.redactSecrets("Connected. " + provider.displayName() + " answered as " +
+                                         reply.model + ".");
     else
         message =
             shownError(reply.error.isNotEmpty() ? reply.error : errorKindText(reply.errorKind));

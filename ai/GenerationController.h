@@ -103,7 +103,8 @@ public:
     void requestCancel();
     // Callable from any thread; the status reaches onStatusChanged on the message thread.
     void setStatus(State newState, const juce::String& text);
-    // Queues a take; the setStatus that follows delivers it.
+    // Queues a take; the setStatus that follows delivers it. Both hide keys in the texts they
+    // pass on (LumveySettings::redactSecrets), whoever calls them.
     void postOutcome(Outcome outcome);
     juce::String currentStatus() const;
 
@@ -160,6 +161,9 @@ private:
     void endCancelledJob();
     // A provider's message as the user sees it: keys redacted, cut to fit the status line.
     juce::String shownError(const juce::String& error) const;
+    // Hides keys in every text of the take the user may see: its label and note, and the texts
+    // of its progression.
+    void hideKeys(Outcome& take) const;
 
     ProviderFactory makeProvider;
     Submissions submitted; // guarded by lock

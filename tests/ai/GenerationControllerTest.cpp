@@ -486,6 +486,71 @@ TEST_F(GenerationControllerTest, FailuresFallBackToTheBuiltInTakeWithTheirNote)
     }
 }
 
+// A model may quote the key it was sent anywhere in its answer, and a service may name its model
+// with it. Neither reaches the user: not in a take's label, note or progression (partial takes
+// included), not in a status.
+TEST_F(GenerationControllerTest, AnAnswerThatQuotesTheKeyNeverShowsIt)
+{
+    const std::string key = "sk-live-12345678";
+    const std::string variableKey = "AIzaFromTheEnvironment";
+    const ScopedVariable variable("LUMVEY_GEMINI_API_KEY", variableKey);
+    {
+        const juce::ScopedLock scoped(settings->lock);
+        settings->apiKeys.set("scripted", fromUtf8(key));
+    }
+    struct Case
+    {
+        const char* what;
+        std::string answer;
+        juce::String model = "model-x";
+    };
+    const std::string restOfChords = R"({"symbol":"F","beats":4},{"symbol":"G","beats":4}]})";
+    const std::vector<Case> cases = {
+        {"as the key", R"({"key":")" + key + R"(","chords":[)" + restOfChords},
+        {"as the key from the environment",
+         R"({"key":"x )" + variableKey + R"(","chords":[)" + restOfChords},
+        {"in the description",
+         R"({"description":"Sent with )" + key + R"(.","chords":[)" + restOfChords},
+        {"as a chord's numeral, kept as written",
+         R"({"chords":[{"symbol":"C","degree":")" + key + R"(","beats":4},)" + restOfChords},
+        {"as a chord symbol",
+         R"({"chords":[{"symbol":")" + key + R"(","beats":4},)" + restOfChords},
+        {"as the time signature",
+         R"({"timeSignature":")" + key + R"(/4","chords":[)" + restOfChords},
+        {"in the model the service names", threeChords, "model-" + fromUtf8(key)},
+    };
+
+    auto s = script("scripted");
+    start();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s->pieces = {c.answer}; // streamed: one partial take, then the final one
+        s->reply = okReply(c.answer, c.model);
+        outcomes.clear();
+        statuses.clear();
+        ASSERT_TRUE(runJob(generateJob("scripted", c.what)));
+        ASSERT_EQ(outcomes.size(), 2u);
+        EXPECT_TRUE(outcomes[0].partial);
+
+        std::string shown; // every text the takes and statuses show
+        for (const auto& take : outcomes)
+        {
+            shown += take.label.toStdString() + "\n" + take.note.toStdString() + "\n" +
+                     take.sequence.sourceLabel + "\n" + take.sequence.description + "\n";
+            for (const auto& step : take.sequence.steps)
+                if (step.chord)
+                    shown += step.chord->roman + "\n";
+        }
+        for (const auto& status : statuses)
+            shown += status.text.toStdString() + "\n";
+        EXPECT_EQ(shown.find(key), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(variableKey), std::string::npos) << shown;
+        EXPECT_NE(shown.find("[redacted]"), std::string::npos) << "the answer did quote it";
+        EXPECT_EQ(statuses.back().state, Controller::Succeeded);
+    }
+}
+
 TEST_F(GenerationControllerTest, CacheAnswersEqualRequestsWithoutAskingAgain)
 {
     auto s = script("scripted");
@@ -699,6 +764,9 @@ TEST_F(GenerationControllerTest, ConnectionTestsReportTheirMessage)
     const std::vector<Case> cases = {
         {"success", okReply("{\"ok\":true}", "model-x-2025"), true,
          "Connected. Scripted answered as model-x-2025."},
+        {"success, the service naming its model with the key",
+         okReply("{\"ok\":true}", "x-sk-live-12345678"), true,
+         "Connected. Scripted answered as x-[redacted]."},
         {"provider message, with the key in it",
          failedReply(ProviderErrorKind::KeyRejected, "Key sk-live-12345678 is not valid."), false,
          "Key [redacted] is not valid."},
