@@ -159,11 +159,15 @@ int normalisePitchClass(int pitchClass)
     return r < 0 ? r + 12 : r;
 }
 
+int relativeMajorTonic(const Key& key)
+{
+    return normalisePitchClass(key.tonic +
+                               relativeMajorOffset[static_cast<size_t>(modeIndex(key.mode))]);
+}
+
 bool keyPrefersFlats(const Key& key)
 {
-    const int relativeMajor = normalisePitchClass(
-        key.tonic + relativeMajorOffset[static_cast<size_t>(modeIndex(key.mode))]);
-    switch (relativeMajor)
+    switch (relativeMajorTonic(key))
     {
     case 1:
     case 3:

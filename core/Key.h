@@ -46,6 +46,10 @@ std::vector<int> scaleToneSemitones(Mode mode);
 const std::array<int, 7>& modeDegreeSemitones(Mode mode);
 bool modeIsMinorish(Mode mode);
 
+// The tonic of the major key whose accidentals the key shares: C for D dorian, E phrygian dominant
+// and A minor, F for C blues.
+int relativeMajorTonic(const Key& key);
+
 int normalisePitchClass(int pitchClass);
 bool keyPrefersFlats(const Key& key);
 std::string keyName(const Key& key);

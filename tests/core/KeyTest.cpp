@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace lumvey
 {
 namespace
@@ -66,6 +69,42 @@ TEST(Key, MinorishFollowsTheParentThird)
         const bool expected = m == 1 || m == 2 || m == 5 || m == 6 || m == 7 || m == 8 || m == 11;
         EXPECT_EQ(modeIsMinorish(mode), expected) << m;
     }
+}
+
+TEST(Key, RelativeMajorSharesTheKeysAccidentals)
+{
+    // Each mode on the tonic whose relative major is C. The three scales that are no mode of the
+    // major scale (harmonic and melodic minor, phrygian dominant) name the major key of the church
+    // mode they alter.
+    const struct
+    {
+        Mode mode;
+        int tonic;
+        bool sameNotes;
+    } cases[] = {
+        {Mode::Major, 0, true},           {Mode::Dorian, 2, true},
+        {Mode::Phrygian, 4, true},        {Mode::Lydian, 5, true},
+        {Mode::Mixolydian, 7, true},      {Mode::Minor, 9, true},
+        {Mode::Locrian, 11, true},        {Mode::HarmonicMinor, 9, false},
+        {Mode::MelodicMinor, 9, false},   {Mode::PhrygianDominant, 4, false},
+        {Mode::MajorPentatonic, 0, true}, {Mode::MinorPentatonic, 9, true},
+        {Mode::Blues, 7, true},           {Mode::WholeTone, 5, true},
+    };
+    for (const auto& c : cases)
+        for (const int shift : {0, 1, 6, 11})
+        {
+            const Key key{normalisePitchClass(c.tonic + shift), c.mode};
+            SCOPED_TRACE(keyName(key));
+            EXPECT_EQ(relativeMajorTonic(key), shift);
+            std::vector<int> own = scalePitchClasses(key);
+            std::vector<int> major = scalePitchClasses(Key{shift, Mode::Major});
+            std::sort(own.begin(), own.end());
+            std::sort(major.begin(), major.end());
+            EXPECT_EQ(own == major, c.sameNotes);
+        }
+    EXPECT_EQ(relativeMajorTonic(Key{10, Mode::Dorian}), 8);
+    EXPECT_EQ(relativeMajorTonic(Key{-3, Mode::Minor}), 0);
+    EXPECT_EQ(relativeMajorTonic(Key{4, static_cast<Mode>(40)}), 4);
 }
 
 TEST(Key, ScalesUseParentTablesButRealTonesDiffer)
