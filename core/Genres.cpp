@@ -1,6 +1,8 @@
 #include "core/Genres.h"
 
 #include "core/AsciiText.h"
+#include "core/ChordQuality.h"
+#include "core/RomanNumerals.h"
 
 #include <array>
 #include <initializer_list>
@@ -350,6 +352,34 @@ const WordTable& hintWords()
 }
 
 } // namespace
+
+bool templateHasMinorTonic(const ProgressionTemplate& progression)
+{
+    const Key major{};
+    bool onMajorScale = true;
+    for (const std::string& numeral : progression.romans)
+    {
+        const std::optional<Chord> chord = parseRomanNumeral(numeral, major);
+        if (!chord)
+            continue;
+        // An applied chord ("V/IV") on the tonic is a dominant on its way elsewhere, not the home.
+        if (chord->root == major.tonic && numeral.find('/') == std::string::npos)
+            return qualityHasMinorThird(chord->quality);
+        onMajorScale = onMajorScale && isInScale(major, chord->root);
+    }
+    return !onMajorScale;
+}
+
+Key templateKey(const ProgressionTemplate& progression, const Key& key)
+{
+    const bool minorTonic = templateHasMinorTonic(progression);
+    if (minorTonic == modeIsMinorish(key.mode))
+        return key;
+    const int relativeMajor = relativeMajorTonic(key);
+    if (minorTonic)
+        return Key{normalisePitchClass(relativeMajor + 9), Mode::Minor};
+    return Key{relativeMajor, Mode::Major};
+}
 
 const GenreSpec& genreSpec(Genre genre)
 {

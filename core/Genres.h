@@ -23,6 +23,18 @@ struct ProgressionTemplate
     std::string_view name;
 };
 
+// Whether a template is written from a minor tonic: the chord it names on its tonic has a minor
+// third. A template that never names its tonic is written from a major one when all its roots lie
+// on the major scale ("vi V IV V"), else from a minor one ("iv7 bVII7 bIIImaj7 bVImaj7").
+bool templateHasMinorTonic(const ProgressionTemplate& progression);
+
+// The key whose tonic a template's numerals are measured from when it is played in `key`: the key
+// itself when the template's tonic has the key's colour, else the key's relative major or minor,
+// so that "vi IV I V" in A minor gives Am F C G and "i bVI bIII bVII" in C major gives Am F C G.
+// Relative keys share the key's accidentals: D dorian reads major templates from C, C mixolydian
+// reads minor templates from D.
+Key templateKey(const ProgressionTemplate& progression, const Key& key);
+
 // The composer's settings for one genre.
 struct GenreSpec
 {

@@ -62,7 +62,7 @@ Chances chancesFor(const GenerationSpec& request, const GenreSpec& genre)
 }
 
 // Templates opening on a lower-case numeral (accidentals skipped) serve minor-ish keys, the others
-// the rest; "ii7 V7 I" therefore counts as a minor-key template.
+// the rest; "ii7 V7 I" therefore counts as a minor-key template, read from the relative major.
 bool servesKey(const ProgressionTemplate& candidate, bool minorish)
 {
     for (const std::string& numeral : candidate.romans)
@@ -119,9 +119,11 @@ TemplateList choosableTemplates(const GenreSpec& genre, bool minorish, int count
     return pool;
 }
 
-Chord parseOrTonic(const std::string& numeral, const Key& key)
+// A numeral measured from the tonic the template is written from; one that does not read gives
+// the requested key's tonic triad.
+Chord parseOrTonic(const std::string& numeral, const Key& written, const Key& key)
 {
-    if (std::optional<Chord> chord = parseRomanNumeral(numeral, key))
+    if (std::optional<Chord> chord = parseRomanNumeral(numeral, written))
         return std::move(*chord);
     return diatonicChord(key, 0, false);
 }
@@ -150,12 +152,13 @@ std::vector<Chord> realiseTemplate(const ProgressionTemplate* chosen, int count,
 {
     const Key& key = request.key;
     const size_t length = chosen ? chosen->romans.size() : 0;
+    const Key written = chosen ? templateKey(*chosen, key) : key;
     std::vector<Chord> chords;
     chords.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
         const auto position = static_cast<size_t>(i);
-        Chord chord = length > 0 ? parseOrTonic(chosen->romans[position % length], key)
+        Chord chord = length > 0 ? parseOrTonic(chosen->romans[position % length], written, key)
                                  : diatonicChord(key, 0, false);
 
         // Repeats of the template vary now and then.

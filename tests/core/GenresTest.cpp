@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -134,6 +135,125 @@ TEST(Genres, TemplatesKeepTheirOrderNumeralsAndRepeatedNames)
         const size_t repeats = spec.id == Genre::Lofi || spec.id == Genre::Rnb ? 1 : 0;
         EXPECT_EQ(names.size() + repeats, spec.templates.size()) << spec.name;
     }
+}
+
+TEST(Genres, TemplatesKnowTheTonicTheyAreWrittenFrom)
+{
+    // The templates of each genre written from a minor tonic, by position; the rest are written
+    // from a major one, whatever the case of their first numeral ("vi IV I V" is major, "iv7 bVII7
+    // bIIImaj7 bVImaj7" minor though it never names its tonic).
+    const std::pair<Genre, std::set<size_t>> cases[] = {
+        {Genre::Pop, {}},
+        {Genre::Rock, {1, 3, 7}},
+        {Genre::MelodicHouse, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {Genre::Lofi, {2, 4, 8}},
+        {Genre::Jazz, {4, 5, 10}},
+        {Genre::Cinematic, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {Genre::Trance, {0, 1, 2, 3, 4, 5}},
+        {Genre::Ambient, {2, 5}},
+        {Genre::Rnb, {3}},
+        {Genre::Blues, {2}},
+        {Genre::Folk, {}},
+    };
+    for (const auto& [genre, minor] : cases)
+    {
+        const auto& templates = genreSpec(genre).templates;
+        for (size_t i = 0; i < templates.size(); ++i)
+            EXPECT_EQ(templateHasMinorTonic(templates[i]), minor.count(i) == 1)
+                << genreName(genre) << " " << templates[i].name;
+    }
+    // A dominant applied to another degree is not the home chord, even when it stands on the tonic.
+    EXPECT_TRUE(templateHasMinorTonic(ProgressionTemplate{{"V/IV", "IV", "V", "i"}, 1.0, ""}));
+}
+
+// A template of the key's own colour is read from the key itself; a major-tonic one in a minor-ish
+// key from the relative major, a minor-tonic one in a major-like key from the relative minor, both
+// sharing the key's accidentals.
+TEST(Genres, TemplatesOfTheOtherColourAreReadFromTheRelativeKey)
+{
+    const Key cMajor{0, Mode::Major};
+    const Key aMinor{9, Mode::Minor};
+    const struct
+    {
+        Key key;
+        Key fromMajor; // where "vi IV I V" is read from
+        Key fromMinor; // where "i bVI bIII bVII" is read from
+    } cases[] = {
+        {cMajor, cMajor, aMinor},
+        {aMinor, cMajor, aMinor},
+        {{2, Mode::Dorian}, cMajor, {2, Mode::Dorian}},
+        {{3, Mode::Dorian}, {1, Mode::Major}, {3, Mode::Dorian}},
+        {{4, Mode::Phrygian}, cMajor, {4, Mode::Phrygian}},
+        {{5, Mode::Lydian}, {5, Mode::Lydian}, aMinor},
+        {{0, Mode::Mixolydian}, {0, Mode::Mixolydian}, {2, Mode::Minor}},
+        {{11, Mode::Locrian}, cMajor, {11, Mode::Locrian}},
+        {{6, Mode::HarmonicMinor}, {9, Mode::Major}, {6, Mode::HarmonicMinor}},
+        {{10, Mode::MelodicMinor}, {1, Mode::Major}, {10, Mode::MelodicMinor}},
+        {{4, Mode::PhrygianDominant}, {4, Mode::PhrygianDominant}, aMinor},
+        {{2, Mode::MajorPentatonic}, {2, Mode::MajorPentatonic}, {11, Mode::Minor}},
+        {{1, Mode::MinorPentatonic}, {4, Mode::Major}, {1, Mode::MinorPentatonic}},
+        {{0, Mode::Blues}, {0, Mode::Blues}, {2, Mode::Minor}},
+        {{0, Mode::WholeTone}, {0, Mode::WholeTone}, {4, Mode::Minor}},
+    };
+    const ProgressionTemplate fromMajor{{"vi", "IV", "I", "V"}, 1.0, "Sensitive"};
+    const ProgressionTemplate fromMinor{{"i", "bVI", "bIII", "bVII"}, 1.0, "Dreamy loop"};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(templateKey(fromMajor, c.key), c.fromMajor) << keyName(c.key);
+        EXPECT_EQ(templateKey(fromMinor, c.key), c.fromMinor) << keyName(c.key);
+    }
+}
+
+// Read against the key's relative, a template of the other colour keeps to the key's scale: the
+// root of every numeral it names without an accidental against its own tonic lies on the scale.
+// Harmonic and melodic minor raise degrees that no major-scale template knows, so there its
+// numerals keep the natural sixth and seventh.
+TEST(Genres, RelativeReadingsKeepToTheKeysScale)
+{
+    const std::pair<Mode, std::set<int>> modes[] = {
+        {Mode::Major, {}},
+        {Mode::Dorian, {}},
+        {Mode::Phrygian, {}},
+        {Mode::Lydian, {}},
+        {Mode::Mixolydian, {}},
+        {Mode::Minor, {}},
+        {Mode::Locrian, {}},
+        {Mode::HarmonicMinor, {10}},
+        {Mode::MelodicMinor, {8, 10}},
+        {Mode::PhrygianDominant, {}},
+        {Mode::MajorPentatonic, {}},
+        {Mode::MinorPentatonic, {}},
+        {Mode::Blues, {}},
+        {Mode::WholeTone, {}},
+    };
+    int relativeReadings = 0;
+    for (int g = 0; g <= 10; ++g)
+        for (const ProgressionTemplate& entry : genreSpec(static_cast<Genre>(g)).templates)
+            for (const auto& [mode, offScale] : modes)
+                for (int tonic = 0; tonic < 12; ++tonic)
+                {
+                    const Key key{tonic, mode};
+                    const Key written = templateKey(entry, key);
+                    if (written == key)
+                    {
+                        EXPECT_EQ(templateHasMinorTonic(entry), modeIsMinorish(mode));
+                        continue;
+                    }
+                    ++relativeReadings;
+                    for (const std::string& numeral : entry.romans)
+                    {
+                        if (numeral[0] == 'b' || numeral[0] == '#')
+                            continue;
+                        const std::optional<Chord> chord = parseRomanNumeral(numeral, written);
+                        ASSERT_TRUE(chord.has_value());
+                        EXPECT_TRUE(isInScale(key, chord->root) ||
+                                    offScale.count(normalisePitchClass(chord->root - tonic)))
+                            << genreName(static_cast<Genre>(g)) << " " << entry.name << " "
+                            << numeral << " in " << keyName(key);
+                    }
+                }
+    // Each of the 87 templates in the seven modes of the other colour, on twelve tonics.
+    EXPECT_EQ(relativeReadings, 87 * 7 * 12);
 }
 
 TEST(Genres, ChancesOfARow)

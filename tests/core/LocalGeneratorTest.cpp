@@ -1,8 +1,10 @@
 #include "core/LocalGenerator.h"
+#include "core/ChordQuality.h"
 #include "core/GenerationSpec.h"
 #include "core/Genres.h"
 #include "core/HarmonicDevices.h"
 #include "core/HarmonicFunctions.h"
+#include "core/Key.h"
 #include "core/Presets.h"
 #include "core/RhythmPatterns.h"
 #include "core/Rng.h"
@@ -116,15 +118,25 @@ TEST(LocalGenerator, TemplatesComeFromThePoolForTheKeyAndCount)
         {Genre::Pop, {0, Mode::Major}, 4, {0, 5}, {5, 7, 9}},
         // Eight chords: only the Canon fits exactly.
         {Genre::Pop, {2, Mode::Major}, 8, {0}, {7}},
-        // Minor-ish key: "Sensitive" and "Chorus turn", both vi ... V.
-        {Genre::Pop, {9, Mode::Minor}, 4, {9}, {7}},
+        // Minor-ish key: "Sensitive" and "Chorus turn", both vi ... V, read from the relative
+        // major, so they open on the key's own tonic (Am) and close on G.
+        {Genre::Pop, {9, Mode::Minor}, 4, {0}, {10}},
+        // Folk in E minor: "Wistful" alone, Em C G D.
+        {Genre::Folk, {4, Mode::Minor}, 4, {0}, {10}},
+        // R&B in A minor: "Slide" from C (Dm7 G7 Em7 Am7) and "Late night" from A (Dm7 C7 Fmaj7
+        // Em7).
+        {Genre::Rnb, {9, Mode::Minor}, 4, {5}, {0, 7}},
         // Jazz, six chords in major: "Standard" (Imaj7 ... V7).
         {Genre::Jazz, {0, Mode::Major}, 6, {0}, {7}},
-        // Jazz, six chords in minor: nothing fits, so the whole minor pool (its last chord is a
-        // varied repeat, so any root).
-        {Genre::Jazz, {5, Mode::Dorian}, 6, {0, 2, 4}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        // Melodic House in a major key: no template opens on upper case, so all of them.
-        {Genre::MelodicHouse, {0, Mode::Major}, 4, {0, 5}, {5, 7, 8, 10}},
+        // Jazz, six chords in F dorian: nothing fits, so the whole minor pool; the major-tonic
+        // "II-V-I" and "Long turnaround" open on Fm7 and Gm7 of E flat, "Minor II-V" on Gm7, the
+        // others on Fm7 (the last chord is a varied repeat, so any root).
+        {Genre::Jazz, {5, Mode::Dorian}, 6, {0, 2}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        // Melodic House in a major key: no template opens on upper case, so all of them, read
+        // from the relative minor: i on A, iv on D.
+        {Genre::MelodicHouse, {0, Mode::Major}, 4, {9, 2}, {2, 4, 5, 7}},
+        // Trance in G mixolydian reads from A minor, whose notes the key shares.
+        {Genre::Trance, {7, Mode::Mixolydian}, 4, {2, 7}, {0, 5, 9, 10}},
     };
     for (const auto& c : cases)
     {
@@ -144,6 +156,61 @@ TEST(LocalGenerator, TemplatesComeFromThePoolForTheKeyAndCount)
         }
         EXPECT_EQ(firstSeen, c.firstRoots);
     }
+}
+
+bool hasMajorThird(ChordQuality quality)
+{
+    const std::vector<int> intervals = chordIntervals(quality);
+    return std::find(intervals.begin(), intervals.end(), 4) != intervals.end();
+}
+
+// Whatever genre, template and draws, a progression keeps the colour of the key's tonic: no major
+// third on it in a minor-ish key, no minor third in a major-like one. Only the composer's own moves
+// colour the tonic otherwise: the last chord may close on a major tonic as a Picardy third does; a
+// dominant seventh or ninth on a minor-ish tonic is the secondary dominant of iv; a diminished
+// seventh is a passing chord, on the tonic before a chord a semitone up. Phrygian dominant is the
+// fifth mode of harmonic minor: its minor templates are read from that relative minor, whose
+// natural v (Em for E) the templates name on the key's tonic. Devices the request asks for add
+// nothing else.
+TEST(LocalGenerator, ProgressionsKeepTheColourOfTheKeysTonic)
+{
+    const std::vector<HarmonicDevice> everyDevice = {
+        HarmonicDevice::BorrowedFour,        HarmonicDevice::BorrowedFlatSix,
+        HarmonicDevice::Neapolitan,          HarmonicDevice::SecondaryDominant,
+        HarmonicDevice::TritoneSubstitution, HarmonicDevice::PassingDiminished,
+        HarmonicDevice::PicardyThird};
+    for (const Genre genre : allGenres)
+        for (const Mode mode : allModes())
+            for (const int tonic : {0, 9, 6})
+                for (const int count : {4, 8})
+                    for (std::uint64_t seed = 1; seed <= 16; ++seed)
+                    {
+                        const Key key{tonic, mode};
+                        GenerationSpec spec =
+                            request(genre, key, count, seed * 0x9e3779b97f4a7c15ULL);
+                        if (seed % 3 == 0)
+                            spec.devices = everyDevice;
+                        const std::vector<Chord> chords = generateChords(spec);
+                        for (size_t i = 0; i < chords.size(); ++i)
+                        {
+                            const Chord& chord = chords[i];
+                            if (chord.root != tonic)
+                                continue;
+                            SCOPED_TRACE(testing::Message()
+                                         << genreName(genre) << " in " << keyName(key) << ", "
+                                         << count << " chords, seed " << seed << ", chord " << i
+                                         << " " << chord.roman);
+                            if (modeIsMinorish(mode))
+                                EXPECT_TRUE(!hasMajorThird(chord.quality) ||
+                                            i + 1 == chords.size() ||
+                                            chord.quality == ChordQuality::DominantSeventh ||
+                                            chord.quality == ChordQuality::DominantNinth);
+                            else
+                                EXPECT_TRUE(!qualityHasMinorThird(chord.quality) ||
+                                            chord.quality == ChordQuality::DiminishedSeventh ||
+                                            mode == Mode::PhrygianDominant);
+                        }
+                    }
 }
 
 TEST(LocalGenerator, ProgressionsEndOnMajorSeventhsExceptInTheBlues)
@@ -226,8 +293,9 @@ TEST(LocalGenerator, FollowsTheDocumentedOrderOfDraws)
 
 // One Jazz chord in C minor never reaches the Jazz target, so all six attempts run and the most
 // interesting one is kept. Each attempt is traceable: a weighted draw over the five minor-pool
-// templates (opening ii7, iii7, ii7, i7, i7), then the ninth chance. Attempt a is seeded with a ×
-// 0x9e3779b97f4a7c15 (wrapping at 64 bits) XOR the request's seed.
+// templates (opening ii7 and iii7 of the relative E flat major, then ii7, i7, i7 of C), then the
+// ninth chance. Attempt a is seeded with a × 0x9e3779b97f4a7c15 (wrapping at 64 bits) XOR the
+// request's seed.
 TEST(LocalGenerator, KeepsTheBestOfSixSeededAttempts)
 {
     const Key key{0, Mode::Minor};
@@ -235,7 +303,7 @@ TEST(LocalGenerator, KeepsTheBestOfSixSeededAttempts)
     {
         double weight;
         int root;
-    } pool[] = {{1.4, 2}, {1.0, 4}, {0.8, 2}, {0.7, 0}, {0.7, 0}};
+    } pool[] = {{1.4, 5}, {1.0, 7}, {0.8, 2}, {0.7, 0}, {0.7, 0}};
     const double ninthChance = genreSpec(Genre::Jazz).ninthChance;
     const double target = genreSpec(Genre::Jazz).interestTarget;
 
