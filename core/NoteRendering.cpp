@@ -286,6 +286,46 @@ bool renderArpeggio(const Emitter& out, int stepIndex, const Step& step,
     return true;
 }
 
+Emitter emitterFor(const Sequence& sequence, const PlayFeel& feel, double fromBeat, double toBeat,
+                   std::vector<NoteEvent>& events, std::size_t maxEvents)
+{
+    return Emitter{events,
+                   maxEvents,
+                   sequence.seed,
+                   feel.humanise > 0.0f ? std::min(1.0, static_cast<double>(feel.humanise)) : 0.0,
+                   fromBeat,
+                   toBeat};
+}
+
+// Renders the notes of one step, placed by `timing`, that start in the window. False only when
+// the limit stops rendering.
+bool renderStep(const Emitter& out, const Sequence& sequence, std::size_t index,
+                const StepTiming& timing, const PlayFeel& feel)
+{
+    const Step& step = sequence.steps[index];
+    if (!step.chord || step.notes.notes.empty())
+        return true;
+    const int stepIndex = static_cast<int>(index);
+    const auto window = windowOf(sequence.seed, stepIndex, timing, feel);
+    const float strum = std::clamp(feel.strum, -1.0f, 1.0f);
+    const bool arpeggiate = feel.arpMode != ArpMode::Off;
+
+    const int bassNote = feel.bassOnly ? bassOnlyNote(step) : 0;
+    const std::span<const int> pool =
+        feel.bassOnly ? std::span<const int>(&bassNote, 1) : std::span<const int>(step.notes.notes);
+    const bool drawn = !feel.bassOnly && !arpeggiate && step.editedNotes.has_value();
+
+    const double reach = drawn ? timing.end : arpeggiate ? window.second : window.first;
+    if (out.fromBeat > reach + latestDelayBeats || window.first >= out.toBeat)
+        return true;
+
+    if (drawn)
+        return renderEditedNotes(out, stepIndex, step, timing.end, window, strum);
+    if (arpeggiate)
+        return renderArpeggio(out, stepIndex, step, pool, window, feel);
+    return renderBlockChord(out, stepIndex, step, pool, window, strum);
+}
+
 } // namespace
 
 std::string_view arpModeName(ArpMode mode)
@@ -379,16 +419,7 @@ void renderEvents(const Sequence& sequence, const PlayFeel& feel, double fromBea
     const std::vector<Step>& steps = sequence.steps;
     if (!(fromBeat < toBeat) || steps.empty())
         return;
-
-    const Emitter out{
-        events,
-        maxEvents,
-        sequence.seed,
-        feel.humanise > 0.0f ? std::min(1.0, static_cast<double>(feel.humanise)) : 0.0,
-        fromBeat,
-        toBeat};
-    const float strum = std::clamp(feel.strum, -1.0f, 1.0f);
-    const bool arpeggiate = feel.arpMode != ArpMode::Off;
+    const Emitter out = emitterFor(sequence, feel, fromBeat, toBeat, events, maxEvents);
 
     // One walk of the timing rule (the same arithmetic as Sequence's queries) instead of a
     // query per step, which would make long progressions quadratic on the audio thread.
@@ -408,29 +439,49 @@ void renderEvents(const Sequence& sequence, const PlayFeel& feel, double fromBea
             timing.nextStart = next.start ? next.start->beats() : latestEnd;
         }
         start = timing.nextStart;
+        if (!renderStep(out, sequence, i, timing, feel))
+            return;
+    }
+}
 
-        if (!step.chord || step.notes.notes.empty())
-            continue;
-        const int stepIndex = static_cast<int>(i);
-        const auto window = windowOf(sequence.seed, stepIndex, timing, feel);
+void renderEvents(const Sequence& sequence, const SequenceTimeline& timeline, const PlayFeel& feel,
+                  double fromBeat, double toBeat, std::vector<NoteEvent>& events,
+                  std::size_t maxEvents)
+{
+    const std::size_t count = std::min(sequence.steps.size(), timeline.starts.size());
+    if (!(fromBeat < toBeat) || count == 0)
+        return;
+    const Emitter out = emitterFor(sequence, feel, fromBeat, toBeat, events, maxEvents);
 
-        const int bassNote = feel.bassOnly ? bassOnlyNote(step) : 0;
-        const std::span<const int> pool = feel.bassOnly ? std::span<const int>(&bassNote, 1)
-                                                        : std::span<const int>(step.notes.notes);
-        const bool drawn = !feel.bassOnly && !arpeggiate && step.editedNotes.has_value();
-
-        const double reach = drawn ? timing.end : arpeggiate ? window.second : window.first;
-        if (fromBeat > reach + latestDelayBeats || window.first >= toBeat)
-            continue;
-
-        bool more = true;
-        if (drawn)
-            more = renderEditedNotes(out, stepIndex, step, timing.end, window, strum);
-        else if (arpeggiate)
-            more = renderArpeggio(out, stepIndex, step, pool, window, feel);
+    // No note of a step starts after its end, the next step's start (where legato takes it) or
+    // its shortest sound, delayed by strum and humanise. The bound over a step and all before it
+    // rises with the index, so a binary search skips every step that ends before the window.
+    const auto latestReachUpTo = [&](std::size_t i)
+    {
+        return std::max(timeline.latestEndUpTo[i],
+                        timeline.latestStartUpTo[std::min(i + 1, count - 1)] + shortestSound) +
+               latestDelayBeats;
+    };
+    std::size_t first = 0;
+    for (std::size_t last = count; first < last;)
+    {
+        const std::size_t middle = first + (last - first) / 2;
+        if (latestReachUpTo(middle) < fromBeat)
+            first = middle + 1;
         else
-            more = renderBlockChord(out, stepIndex, step, pool, window, strum);
-        if (!more)
+            last = middle;
+    }
+
+    // Once every later step starts at or after the window's end, none has a note in it.
+    for (std::size_t i = first; i < count && timeline.earliestStartFrom[i] < toBeat; ++i)
+    {
+        StepTiming timing;
+        timing.start = timeline.starts[i];
+        timing.end = timeline.ends[i];
+        timing.hasNext = i + 1 < count;
+        if (timing.hasNext)
+            timing.nextStart = timeline.starts[i + 1];
+        if (!renderStep(out, sequence, i, timing, feel))
             return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Sequence.h"
+#include "core/SequenceTimeline.h"
 
 #include <cstddef>
 #include <string_view>
@@ -86,5 +87,12 @@ std::pair<double, double> soundingWindow(const Sequence& sequence, int index, co
 // on the audio thread.
 void renderEvents(const Sequence& sequence, const PlayFeel& feel, double fromBeat, double toBeat,
                   std::vector<NoteEvent>& events, std::size_t maxEvents);
+
+// The same events, in the same order, found with the sequence's timeline: only the steps that can
+// sound in the window are visited, so for steps in time order a window costs the same in a
+// progression of any length. The timeline must be the sequence's own.
+void renderEvents(const Sequence& sequence, const SequenceTimeline& timeline, const PlayFeel& feel,
+                  double fromBeat, double toBeat, std::vector<NoteEvent>& events,
+                  std::size_t maxEvents);
 
 } // namespace lumvey

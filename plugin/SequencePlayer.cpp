@@ -43,6 +43,15 @@ std::int64_t samplesFor(double beats, double beatsPerSample)
 
 } // namespace
 
+std::shared_ptr<const TimedSequence> timedSequenceOf(std::shared_ptr<const Sequence> sequence)
+{
+    if (sequence == nullptr)
+        return nullptr;
+    auto timeline = timelineOf(*sequence);
+    return std::make_shared<const TimedSequence>(
+        TimedSequence{std::move(sequence), std::move(timeline)});
+}
+
 // --- Message thread ------------------------------------------------------------------------
 
 void SequencePlayer::prepare(double newSampleRate)
@@ -60,11 +69,13 @@ void SequencePlayer::prepare(double newSampleRate)
 
 void SequencePlayer::setPendingSequence(std::shared_ptr<const Sequence> sequence)
 {
-    std::shared_ptr<const Sequence> released;
-    std::shared_ptr<const Sequence> retired;
+    // The timeline is worked out here, on this thread and before the lock.
+    auto timed = timedSequenceOf(std::move(sequence));
+    std::shared_ptr<const TimedSequence> released;
+    std::shared_ptr<const TimedSequence> retired;
     {
         const juce::SpinLock::ScopedLockType lock(sequenceLock);
-        released = std::exchange(pendingSequence, std::move(sequence));
+        released = std::exchange(pendingSequence, std::move(timed));
         retired = std::move(retiredSequence);
     }
     // Both are dropped here, outside the lock, on this thread.
@@ -134,7 +145,7 @@ void SequencePlayer::playBlock(juce::MidiBuffer& out, const TransportState& stat
 
     const bool playingNow = state.followHost ? state.hostPlaying : state.playing;
 
-    if (activeSequence == nullptr || activeSequence->steps.empty())
+    if (activeSequence == nullptr || activeSequence->sequence->steps.empty())
     {
         // Requests wait until there is something to play.
         flushHeldNotes(out, 0, state.midiChannel);
@@ -146,25 +157,26 @@ void SequencePlayer::playBlock(juce::MidiBuffer& out, const TransportState& stat
     }
 
     // activeSequence changes only at the top of a block, on this thread.
-    const Sequence& sequence = *activeSequence;
+    const TimedSequence& timed = *activeSequence;
     if (playingNow)
-        playMoving(out, sequence, state, numSamples, sequenceChanged || channelChanged);
+        playMoving(out, timed, state, numSamples, sequenceChanged || channelChanged);
     else
-        playStopped(out, sequence, state, numSamples);
+        playStopped(out, timed.timeline, state, numSamples);
 }
 
-void SequencePlayer::playMoving(juce::MidiBuffer& out, const Sequence& sequence,
+void SequencePlayer::playMoving(juce::MidiBuffer& out, const TimedSequence& timed,
                                 const TransportState& state, int numSamples, bool mustRestart)
 {
+    const SequenceTimeline& timeline = timed.timeline;
     const double beatsPerSample = 1.0 / ((60.0 / std::max(state.bpm, 20.0)) * sampleRate);
     const double blockBeats = numSamples * beatsPerSample;
 
     // A stop request made while playing is dropped.
     stopRequested.store(false);
 
-    const double total = sequence.totalBeats();
-    const double loopStart = sequence.loopStartBeat();
-    const double loopEnd = sequence.loopEndBeat();
+    const double total = timeline.totalBeats;
+    const double loopStart = timeline.loopStartBeat;
+    const double loopEnd = timeline.loopEndBeat;
     const double loopLength = std::max(loopEnd - loopStart, 0.25);
     const bool looping = state.loopEnabled && loopEnd > loopStart;
     // A floor modulo, so positions before the loop start wrap into the loop too.
@@ -214,14 +226,9 @@ void SequencePlayer::playMoving(juce::MidiBuffer& out, const Sequence& sequence,
     if (!continuous)
     {
         flushHeldNotes(out, 0, state.midiChannel);
-        int anchor = -1;
-        const int count = static_cast<int>(sequence.steps.size());
-        for (int i = 0; i < count; ++i)
-            if (sequence.stepStartBeat(i) <= pos)
-                anchor = i;
-        if (anchor >= 0)
+        if (const int anchor = lastStepStartingBy(timeline, pos); anchor >= 0)
         {
-            double from = sequence.stepStartBeat(anchor);
+            double from = timeline.starts[static_cast<std::size_t>(anchor)];
             // With an arpeggio only its last notes are worth restoring.
             if (state.playFeel.arpMode != ArpMode::Off)
                 from = std::max(pos - 1.25, from);
@@ -238,18 +245,18 @@ void SequencePlayer::playMoving(juce::MidiBuffer& out, const Sequence& sequence,
         const auto seam =
             static_cast<int>(std::clamp(samplesFor(loopEnd - pos, beatsPerSample), std::int64_t{0},
                                         static_cast<std::int64_t>(numSamples)));
-        playWindow(out, sequence, state, pos, loopEnd, 0, numSamples, beatsPerSample, loopEnd,
+        playWindow(out, timed, state, pos, loopEnd, 0, numSamples, beatsPerSample, loopEnd,
                    catchUpFrom);
         drainPending(out, seam, numSamples, state);
         flushHeldNotes(out, std::max(0, std::min(seam, numSamples - 1)), state.midiChannel);
         const double overrun = windowEnd - loopEnd;
-        playWindow(out, sequence, state, loopStart, loopStart + overrun, seam, numSamples,
+        playWindow(out, timed, state, loopStart, loopStart + overrun, seam, numSamples,
                    beatsPerSample, loopEnd, std::nullopt);
         expected = wrap(loopStart + overrun);
     }
     else
     {
-        playWindow(out, sequence, state, pos, windowEnd, 0, numSamples, beatsPerSample,
+        playWindow(out, timed, state, pos, windowEnd, 0, numSamples, beatsPerSample,
                    looping ? loopEnd : std::numeric_limits<double>::max(), catchUpFrom);
         if (looping && windowEnd >= loopEnd)
             expected = loopStart;
@@ -259,12 +266,12 @@ void SequencePlayer::playMoving(juce::MidiBuffer& out, const Sequence& sequence,
     wasPlaying = true;
     drainPending(out, numSamples, numSamples, state);
     samplePosition += numSamples;
-    currentStep.store(sequence.stepAtBeat(pos));
+    currentStep.store(stepAtBeat(timeline, pos));
     playheadBeat.store(pos);
     publishHeldNotes();
 }
 
-void SequencePlayer::playStopped(juce::MidiBuffer& out, const Sequence& sequence,
+void SequencePlayer::playStopped(juce::MidiBuffer& out, const SequenceTimeline& timeline,
                                  const TransportState& state, int numSamples)
 {
     if (wasPlaying)
@@ -274,7 +281,7 @@ void SequencePlayer::playStopped(juce::MidiBuffer& out, const Sequence& sequence
     }
     if (rewindRequested.exchange(false))
     {
-        positionBeat = expectedBeat = sequence.loopStartBeat();
+        positionBeat = expectedBeat = timeline.loopStartBeat;
         currentStep.store(-1);
         playheadBeat.store(positionBeat);
     }
@@ -371,7 +378,7 @@ void SequencePlayer::reset()
     renderScratch.clear();
     // Runs while no block is processed, so the snapshots may be released here.
     activeSequence.reset();
-    std::shared_ptr<const Sequence> parked;
+    std::shared_ptr<const TimedSequence> parked;
     {
         const juce::SpinLock::ScopedLockType lock(sequenceLock);
         parked = std::move(retiredSequence);
@@ -449,18 +456,20 @@ void SequencePlayer::drainPending(juce::MidiBuffer& out, int uptoSample, int num
     pendingEvents.erase(firstDue, pendingEvents.end());
 }
 
-void SequencePlayer::playWindow(juce::MidiBuffer& out, const Sequence& sequence,
+void SequencePlayer::playWindow(juce::MidiBuffer& out, const TimedSequence& timed,
                                 const TransportState& state, double fromBeat, double toBeat,
                                 int startSample, int numSamples, double beatsPerSample,
                                 double limitBeat, std::optional<double> catchUpFrom)
 {
+    const Sequence& sequence = *timed.sequence;
     const int lastSample = std::max(numSamples, 1) - 1;
     const std::size_t renderLimit = roomOf(renderScratch, renderRoom);
 
     if (catchUpFrom && fromBeat > *catchUpFrom)
     {
         renderScratch.clear();
-        renderEvents(sequence, state.playFeel, *catchUpFrom, fromBeat, renderScratch, renderLimit);
+        renderEvents(sequence, timed.timeline, state.playFeel, *catchUpFrom, fromBeat,
+                     renderScratch, renderLimit);
         const int sample = std::clamp(startSample, 0, lastSample);
         for (const NoteEvent& event : renderScratch)
         {
@@ -475,7 +484,8 @@ void SequencePlayer::playWindow(juce::MidiBuffer& out, const Sequence& sequence,
     }
 
     renderScratch.clear();
-    renderEvents(sequence, state.playFeel, fromBeat, toBeat, renderScratch, renderLimit);
+    renderEvents(sequence, timed.timeline, state.playFeel, fromBeat, toBeat, renderScratch,
+                 renderLimit);
     for (const NoteEvent& event : renderScratch)
     {
         const double length = std::min(limitBeat, event.endBeat) - event.startBeat;

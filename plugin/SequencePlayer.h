@@ -2,6 +2,7 @@
 
 #include "core/NoteRendering.h"
 #include "core/Sequence.h"
+#include "core/SequenceTimeline.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -29,6 +30,18 @@ struct TransportState
     PlayFeel playFeel;
     int midiChannel = 1; // 1..16; anything outside is sent on the nearest channel
 };
+
+// A progression as the audio thread plays it: the snapshot and where its steps lie, worked out on
+// the message thread when the snapshot is handed over, so that no audio block walks the steps to
+// find a position.
+struct TimedSequence
+{
+    std::shared_ptr<const Sequence> sequence;
+    SequenceTimeline timeline;
+};
+
+// The progression with its timeline worked out; null for null. Allocates.
+std::shared_ptr<const TimedSequence> timedSequenceOf(std::shared_ptr<const Sequence> sequence);
 
 // The audio-thread half of playback: the snapshot being played, the internal transport, the
 // note-offs and delayed note-ons scheduled for later blocks, the notes sounding, and the request
@@ -69,9 +82,9 @@ public:
     // resets the transport. Runs while no block is processed.
     void prepare(double newSampleRate);
 
-    // Hands a new snapshot to the audio thread, which adopts it at its next block in any
-    // transport state. Snapshots the audio thread has let go of are released here, so a
-    // progression is never freed on the audio thread.
+    // Hands a new snapshot (null for none) with its timeline to the audio thread, which adopts it
+    // at its next block in any transport state. Snapshots the audio thread has let go of are
+    // released here, so a progression is never freed on the audio thread.
     void setPendingSequence(std::shared_ptr<const Sequence> sequence);
 
     // Asks for the notes (sorted here) to sound for 1.4 s each, strummed by the playing style, at
@@ -115,10 +128,11 @@ public:
     void drainPending(juce::MidiBuffer& out, int uptoSample, int numSamples,
                       const TransportState& state);
 
-    // Sends the notes of sequence that start in [fromBeat, toBeat), placed from startSample on,
-    // and schedules their note-offs, each cut at limitBeat. With catchUpFrom it first restores,
-    // at startSample, the notes that started in [catchUpFrom, fromBeat) and still sound.
-    void playWindow(juce::MidiBuffer& out, const Sequence& sequence, const TransportState& state,
+    // Sends the notes of the progression that start in [fromBeat, toBeat), placed from
+    // startSample on, and schedules their note-offs, each cut at limitBeat. With catchUpFrom it
+    // first restores, at startSample, the notes that started in [catchUpFrom, fromBeat) and
+    // still sound.
+    void playWindow(juce::MidiBuffer& out, const TimedSequence& timed, const TransportState& state,
                     double fromBeat, double toBeat, int startSample, int numSamples,
                     double beatsPerSample, double limitBeat, std::optional<double> catchUpFrom);
 
@@ -130,12 +144,12 @@ public:
     double sampleRate = 44100.0;
     std::int64_t samplePosition = 0; // samples played since the last reset
 
-    std::shared_ptr<const Sequence> pendingSequence; // guarded by sequenceLock
+    std::shared_ptr<const TimedSequence> pendingSequence; // guarded by sequenceLock
     juce::SpinLock sequenceLock;
-    std::shared_ptr<const Sequence> activeSequence; // audio thread
+    std::shared_ptr<const TimedSequence> activeSequence; // audio thread
     // The snapshot the audio thread last replaced, kept (under sequenceLock) until the message
     // thread's next hand-over releases it.
-    std::shared_ptr<const Sequence> retiredSequence;
+    std::shared_ptr<const TimedSequence> retiredSequence;
 
     std::atomic<bool> rewindRequested{true};
     double positionBeat = 0.0; // internal transport: where the next block starts
@@ -166,10 +180,10 @@ public:
     std::vector<int> uiHeldNotes; // guarded by uiLock
 
 private:
-    void playMoving(juce::MidiBuffer& out, const Sequence& sequence, const TransportState& state,
+    void playMoving(juce::MidiBuffer& out, const TimedSequence& timed, const TransportState& state,
                     int numSamples, bool mustRestart);
-    void playStopped(juce::MidiBuffer& out, const Sequence& sequence, const TransportState& state,
-                     int numSamples);
+    void playStopped(juce::MidiBuffer& out, const SequenceTimeline& timeline,
+                     const TransportState& state, int numSamples);
     void scheduleAudition(const TransportState& state);
     void schedulePreview(juce::MidiBuffer& out, const TransportState& state);
     void publishHeldNotes();

@@ -2,6 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace
 {
 
@@ -55,5 +59,102 @@ void playArpeggiatedBlocks(benchmark::State& state)
     state.counters["deadline_us"] = blockSamples / sampleRate * 1e6;
 }
 BENCHMARK(playArpeggiatedBlocks)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// A restored progression of `count` one-beat chords, every step with its explicit start, as a
+// saved state gives them back.
+std::shared_ptr<const lumvey::Sequence> longProgression(int count)
+{
+    auto sequence = std::make_shared<lumvey::Sequence>();
+    sequence->seed = 99;
+    sequence->steps.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        auto& step = sequence->steps[static_cast<std::size_t>(i)];
+        step.chord = lumvey::Chord{};
+        step.chord->root = (i * 7) % 12;
+        const int low = 48 + step.chord->root;
+        step.notes.notes = {low, low + 4, low + 7};
+        step.start = lumvey::Beats{i * lumvey::ticksPerBeat};
+        step.duration = lumvey::Beats{lumvey::ticksPerBeat};
+    }
+    return sequence;
+}
+
+lumvey::TransportState internalTransport(bool playing)
+{
+    lumvey::TransportState transport;
+    transport.followHost = false;
+    transport.playing = playing;
+    transport.loopEnabled = true;
+    transport.bpm = 120.0;
+    return transport;
+}
+
+// The first 512-sample block after Play on a long progression, halfway through it: the block
+// that finds the step under the playhead and restores the notes still sounding there. Each
+// iteration is one stopped block (not timed) and the first playing block after it.
+void firstBlockAfterPlay(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    lumvey::SequencePlayer player;
+    player.prepare(sampleRate);
+    player.setPendingSequence(longProgression(count));
+    player.rewindRequested = false;
+
+    juce::MidiBuffer midi;
+    midi.ensureSize(1 << 16);
+    const auto stopped = internalTransport(false);
+    const auto playing = internalTransport(true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        player.positionBeat = count / 2 + 0.5;
+        midi.clear();
+        player.playBlock(midi, stopped, 512);
+        midi.clear();
+        state.ResumeTiming();
+        player.playBlock(midi, playing, 512);
+        benchmark::DoNotOptimize(midi.data.getRawDataPointer());
+    }
+    state.counters["deadline_us"] = 512 / sampleRate * 1e6;
+}
+BENCHMARK(firstBlockAfterPlay)->Arg(50000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+
+// Blocks of 512 samples playing straight through a long progression from its start, the first
+// block included. The time per iteration is the mean block. Each block is also timed alone:
+// slowest_us is the slowest block, p999_us the time 99.9 % of the blocks stay within. On a busy
+// machine the slowest block mostly measures the wait for a processor, not the player.
+void playLongProgression(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    lumvey::SequencePlayer player;
+    player.prepare(sampleRate);
+    player.setPendingSequence(longProgression(count));
+
+    juce::MidiBuffer midi;
+    midi.ensureSize(1 << 16);
+    const auto playing = internalTransport(true);
+    std::vector<double> took;
+    took.reserve(1 << 24);
+    for (auto _ : state)
+    {
+        midi.clear();
+        const auto started = std::chrono::steady_clock::now();
+        player.playBlock(midi, playing, 512);
+        const std::chrono::duration<double, std::micro> block =
+            std::chrono::steady_clock::now() - started;
+        if (took.size() < took.capacity())
+            took.push_back(block.count());
+        benchmark::DoNotOptimize(midi.data.getRawDataPointer());
+    }
+    std::sort(took.begin(), took.end());
+    if (!took.empty())
+    {
+        state.counters["slowest_us"] = took.back();
+        state.counters["p999_us"] = took[took.size() * 999 / 1000];
+    }
+    state.counters["deadline_us"] = 512 / sampleRate * 1e6;
+}
+BENCHMARK(playLongProgression)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

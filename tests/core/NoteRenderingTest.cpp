@@ -735,5 +735,31 @@ TEST(NoteRendering, AdjacentWindowsRenderEveryNoteExactlyOnce)
     }
 }
 
+TEST(NoteRendering, TheTimelineFindsTheSameEventsInEveryWindow)
+{
+    for (std::uint64_t seed = 1; seed <= 150; ++seed)
+    {
+        const Sequence sequence = mixedProgression(seed);
+        const PlayFeel feel = mixedFeel(seed);
+        const auto timeline = timelineOf(sequence);
+        const double end = sequence.totalBeats() + 1.0;
+        std::mt19937 random(static_cast<unsigned>(seed) + 3);
+        for (int w = 0; w < 80; ++w)
+        {
+            double from = std::uniform_real_distribution<double>(-1.0, end)(random);
+            if (w % 2 == 0) // on a grid position, where notes start
+                from = std::floor(from * 8.0) / 8.0;
+            const double longest = w % 3 == 0 ? 8.0 : 0.1;
+            const double to = from + std::uniform_real_distribution<double>(0.0, longest)(random);
+            const std::size_t limit = w % 4 == 0 ? 3 : noLimit;
+            std::vector<NoteEvent> walked;
+            std::vector<NoteEvent> found;
+            renderEvents(sequence, feel, from, to, walked, limit);
+            renderEvents(sequence, timeline, feel, from, to, found, limit);
+            ASSERT_EQ(found, walked) << "seed " << seed << ", window " << from << " to " << to;
+        }
+    }
+}
+
 } // namespace
 } // namespace lumvey

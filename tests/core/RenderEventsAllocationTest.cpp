@@ -126,6 +126,7 @@ TEST(RenderEventsAllocation, CountingSeesAnAllocation)
 TEST(RenderEventsAllocation, NeverAllocatesWithinReservedCapacity)
 {
     const Sequence sequence = busyProgression();
+    const auto timeline = timelineOf(sequence);
     const double total = sequence.totalBeats();
     std::vector<PlayFeel> feels(6);
     feels[1].strum = -0.7f;
@@ -154,7 +155,12 @@ TEST(RenderEventsAllocation, NeverAllocatesWithinReservedCapacity)
                 {
                     events.clear();
                     const std::size_t count = allocationsDuring(
-                        [&] { renderEvents(sequence, feel, from, from + window, events, limit); });
+                        [&]
+                        {
+                            renderEvents(sequence, feel, from, from + window, events, limit);
+                            renderEvents(sequence, timeline, feel, from, from + window, events,
+                                         limit);
+                        });
                     ASSERT_EQ(count, 0u) << "capacity " << capacity << " from " << from;
                     rendered += events.size();
                 }

@@ -71,6 +71,12 @@ public:
 
 inline constexpr double samplesPerBeat = 24000.0; // 120 bpm at 48 kHz
 
+// The progression as the player holds it, with its timeline.
+inline TimedSequence timed(Sequence sequence)
+{
+    return *timedSequenceOf(std::make_shared<const Sequence>(std::move(sequence)));
+}
+
 // A chord step sounding exactly `notes` for `ticks`.
 inline Step voicedStep(std::vector<int> notes, int ticks = 384)
 {

@@ -426,12 +426,12 @@ TEST_F(ProcessorEditsTest, UndoAndRedoRestoreTheSourceAndReportThemselves)
 TEST_F(ProcessorEditsTest, EachPublishedProgressionGoesToThePlayer)
 {
     processor->moveStep(0, 1);
-    EXPECT_EQ(processor->player.pendingSequence, processor->currentSequence());
+    EXPECT_EQ(processor->player.pendingSequence->sequence, processor->currentSequence());
     auto edited = current();
     edited.sourceLabel = "Rhythm";
     processor->captureUndo();
     processor->setSequence(edited, true);
-    EXPECT_EQ(processor->player.pendingSequence, processor->currentSequence());
+    EXPECT_EQ(processor->player.pendingSequence->sequence, processor->currentSequence());
     EXPECT_EQ(current().sourceLabel, "Rhythm"); // the caller's label stays
     EXPECT_EQ(current().source, static_cast<int>(SequenceSource::Edited));
 }

@@ -67,7 +67,7 @@ TEST_F(ProcessorLifecycleTest, AHostGetsTheFixedAnswersAndAnEmptyProgression)
     const auto sequence = processor.currentSequence();
     ASSERT_NE(sequence, nullptr);
     EXPECT_EQ(*sequence, Sequence{});
-    EXPECT_EQ(processor.player.pendingSequence, sequence); // handed to the player at once
+    EXPECT_EQ(processor.player.pendingSequence->sequence, sequence); // handed to the player at once
     EXPECT_EQ(processor.undoCount(), 0);
     EXPECT_EQ(processor.redoCount(), 0);
     EXPECT_FALSE(processor.editorCreated);

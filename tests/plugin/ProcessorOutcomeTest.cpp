@@ -107,7 +107,7 @@ TEST_F(ProcessorOutcomeTest, AResultBecomesTheProgressionWithItsSourceAndNoUndoS
     processor.applyOutcome(outcome);
 
     EXPECT_EQ(*processor.currentSequence(), outcome.sequence);
-    EXPECT_EQ(processor.player.pendingSequence, processor.currentSequence());
+    EXPECT_EQ(processor.player.pendingSequence->sequence, processor.currentSequence());
     EXPECT_EQ(processor.undoCount(), 0);
     EXPECT_EQ(published, 1);
     EXPECT_EQ(statusCalls, 1);

@@ -357,7 +357,7 @@ TEST_F(ProcessorWithStateTest, TheRestoredProgressionKeepsItsNotesAndTheHistoryS
     EXPECT_EQ(published, 1);
     EXPECT_EQ(processor.currentSequence()->steps[0].notes.notes, (std::vector<int>{30, 90, 31}));
     EXPECT_EQ(processor.undoCount(), undoSteps);
-    EXPECT_EQ(processor.player.pendingSequence, processor.currentSequence());
+    EXPECT_EQ(processor.player.pendingSequence->sequence, processor.currentSequence());
 }
 
 // However hostile the model name a state carries, the settings file that restoring it writes

@@ -166,7 +166,7 @@ TEST_F(PlayerOperations, AShortScheduledNoteIsStruckBeforeItIsReleased)
 TEST_F(PlayerOperations, AWindowSendsNoteOnsAtTheirSamplesAndSchedulesTheirNoteOffs)
 {
     const Sequence sequence = progressionOf({{60, 64}});
-    player.playWindow(midi, sequence, state, 0.0, 0.01, 0, 512, beatsPerSample, noLimit,
+    player.playWindow(midi, timed(sequence), state, 0.0, 0.01, 0, 512, beatsPerSample, noLimit,
                       std::nullopt);
     const auto events = sent();
     ASSERT_EQ(events.size(), 2u);
@@ -185,7 +185,7 @@ TEST_F(PlayerOperations, ALimitCutsNotesAndSkipsThoseStartingAtOrAfterIt)
 {
     const Sequence sequence = progressionOf({{60}, {62}});
     // The window holds both starts; the limit at beat 2 cuts the first note and drops the second.
-    player.playWindow(midi, sequence, state, 0.0, 4.5, 0, 200000, beatsPerSample, 2.0,
+    player.playWindow(midi, timed(sequence), state, 0.0, 4.5, 0, 200000, beatsPerSample, 2.0,
                       std::nullopt);
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0].note, 60);
@@ -194,7 +194,7 @@ TEST_F(PlayerOperations, ALimitCutsNotesAndSkipsThoseStartingAtOrAfterIt)
 
     midi.clear();
     player.pendingEvents.clear();
-    player.playWindow(midi, sequence, state, 0.0, 4.5, 0, 200000, beatsPerSample, 4.0,
+    player.playWindow(midi, timed(sequence), state, 0.0, 4.5, 0, 200000, beatsPerSample, 4.0,
                       std::nullopt);
     EXPECT_EQ(sent().size(), 1u) << "a note starting exactly at the limit is skipped";
 }
@@ -203,7 +203,8 @@ TEST_F(PlayerOperations, ANoteShorterThanASampleEndsOneSampleLater)
 {
     const Sequence sequence = progressionOf({{60}});
     const double hugeBeatsPerSample = 1.0; // one beat per sample: every note is sub-sample
-    player.playWindow(midi, sequence, state, 0.0, 1.0, 3, 8, hugeBeatsPerSample, 0.5, std::nullopt);
+    player.playWindow(midi, timed(sequence), state, 0.0, 1.0, 3, 8, hugeBeatsPerSample, 0.5,
+                      std::nullopt);
     ASSERT_EQ(player.pendingEvents.size(), 1u);
     EXPECT_EQ(player.pendingEvents[0].sampleTime, player.samplePosition + 3 + 1);
 }
@@ -213,7 +214,7 @@ TEST_F(PlayerOperations, NoNoteOnIsSentWithoutRoomForItsNoteOff)
     for (std::int64_t i = 0; i < 1024; ++i)
         schedule(1000000 + i, 50, false);
     const Sequence sequence = progressionOf({{60, 64, 67}});
-    player.playWindow(midi, sequence, state, 0.0, 1.0, 0, 512, beatsPerSample, noLimit, 0.0);
+    player.playWindow(midi, timed(sequence), state, 0.0, 1.0, 0, 512, beatsPerSample, noLimit, 0.0);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(player.pendingEvents.size(), 1024u);
 }
@@ -231,8 +232,8 @@ TEST_F(PlayerOperations, CatchUpRestoresOnlyNotesStillSoundingAtTheWindowStart)
     const double from = rendered[0].endBeat;
 
     player.samplePosition = 5000;
-    player.playWindow(midi, sequence, state, from, from + 0.01, 7, 512, beatsPerSample, noLimit,
-                      0.0);
+    player.playWindow(midi, timed(sequence), state, from, from + 0.01, 7, 512, beatsPerSample,
+                      noLimit, 0.0);
     const auto events = sent();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].note, 64);
@@ -251,7 +252,7 @@ TEST_F(PlayerOperations, ANoteOffDueWhereTheSamePitchStartsAgainGoesOutFirst)
     schedule(player.samplePosition + 100, 60, false);
     player.addNoteOn(midi, 0, 60, 90, state);
     midi.clear();
-    player.playWindow(midi, sequence, state, 0.0, 0.01, 100, 512, beatsPerSample, noLimit,
+    player.playWindow(midi, timed(sequence), state, 0.0, 0.01, 100, 512, beatsPerSample, noLimit,
                       std::nullopt);
     player.drainPending(midi, 512, 512, state);
     const auto events = sent();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <tuple>
 
@@ -391,6 +392,38 @@ TEST(PlayerTransport, ANewProgressionWhilePlayingReplacesTheSoundingChordAtOnce)
         EXPECT_EQ(events[i].isNoteOff(), i < 3);
         EXPECT_EQ(events[i].sample, at);
     }
+}
+
+TEST(PlayerTransport, AJumpIntoAVeryLongProgressionIsPlacedWithoutWalkingEveryStep)
+{
+    // A restored progression of 200,000 one-beat chords, every step with its own start, played
+    // from the middle: the first block finds the chord under the playhead and sounds it at once.
+    constexpr int count = 200000;
+    Sequence sequence;
+    sequence.steps.resize(count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto& step = sequence.steps[static_cast<std::size_t>(i)];
+        step = voicedStep({48 + i % 12}, ticksPerBeat);
+        step.start = Beats{i * ticksPerBeat};
+    }
+    PlayerRig rig;
+    rig.load(std::move(sequence));
+    rig.state.followHost = true;
+    rig.state.hostPlaying = true;
+    rig.state.hostBeat = 123456.5;
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto ons = noteOnsOf(rig.block(512));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_EQ(ons.size(), 1u);
+    EXPECT_EQ(ons[0].note, 48 + 123456 % 12);
+    EXPECT_EQ(ons[0].sample, 0);
+    EXPECT_EQ(rig.player.currentStep.load(), 123456);
+    // A generous bound, far from a timing measurement (the benchmark has those): a search that
+    // walks the steps before each step took over a minute here.
+    EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 } // namespace
