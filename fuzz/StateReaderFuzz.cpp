@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     const auto tree = juce::ValueTree::fromXml(*xml);
+    for (const auto& child : tree)
+        if (child.hasType("PARAM"))
+            (void) state::leadingNumber(child["value"].toString());
     const auto settings = tree.getChildWithName("LumveyState");
     if (!settings.isValid())
         return 0;

@@ -23,18 +23,30 @@ const juce::Identifier rhythmPatternProperty{"rhythmPattern"};
 const juce::Identifier rhythmAmountProperty{"rhythmAmount"};
 
 const juce::Identifier paramType{"PARAM"};
+const juce::Identifier paramId{"id"};
 const juce::Identifier paramValue{"value"};
 
 const char* const restoredText = "Restored from project";
 
-// A parameter value that reads as no number would become a NaN parameter value (and NaN audio
-// and controls); without it the parameter takes its default, as a missing one does.
-void dropUnreadableParameterValues(juce::ValueTree& tree)
+// Every value of one of our parameters is read here and stored as the number it is, so that the
+// parameter tree never converts the saved text itself: the framework's number reader overflows
+// its exponent arithmetic on hostile text. A value that reads as no number would become a NaN
+// parameter value (and NaN audio and controls); without it the parameter takes its default, as a
+// missing one does.
+void readParameterValues(juce::ValueTree& tree,
+                         const juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : tree)
-        if (child.hasType(paramType) && child.hasProperty(paramValue) &&
-            std::isnan(static_cast<double>(child[paramValue])))
+    {
+        if (!child.hasType(paramType) || !child.hasProperty(paramValue) ||
+            parameters.getParameter(child[paramId].toString()) == nullptr)
+            continue;
+        const double value = state::leadingNumber(child[paramValue].toString());
+        if (std::isnan(value))
             child.removeProperty(paramValue, nullptr);
+        else
+            child.setProperty(paramValue, value, nullptr);
+    }
 }
 
 } // namespace
@@ -88,7 +100,7 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
     // Another plug-in's state, or a damaged one, would otherwise reset every parameter.
     if (!restored.isValid() || restored.getType() != parameters.state.getType())
         return;
-    dropUnreadableParameterValues(restored);
+    readParameterValues(restored, parameters);
 
     restoringState = true;
     parameters.replaceState(restored);

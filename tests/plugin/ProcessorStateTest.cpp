@@ -309,6 +309,21 @@ TEST_F(ProcessorWithStateTest, GarbageIsReadWithTheDefaultsAndLimits)
     EXPECT_EQ(processor.statusText, "Restored from project");
 }
 
+TEST_F(ProcessorWithStateTest, NumbersBeyondEveryRangeAreHeldAtTheLimits)
+{
+    // Texts on which the framework's own number reader overflows its exponent arithmetic.
+    load(processor, blockOf(stateText("<PARAM id=\"bpm\" value=\"1E4674407370955\"/>"
+                                      "<PARAM id=\"strum\" value=\"-1e99999999999999999999\"/>"
+                                      "<PARAM id=\"notOurs\" value=\"1E4674407370955\"/>",
+                                      " rhythmAmount=\"1E4674407370955\"", "<Step/>")));
+    EXPECT_FLOAT_EQ(parameter(processor, "bpm"), static_cast<float>(highestTempo));
+    EXPECT_FLOAT_EQ(parameter(processor, "strum"), -1.0f);
+    EXPECT_DOUBLE_EQ(processor.rhythmAmount.load(), 1.0);
+    EXPECT_TRUE(
+        textOf(save(processor)).contains("<PARAM id=\"notOurs\" value=\"1E4674407370955\"/>"))
+        << "a child that is no parameter of ours stays as it was";
+}
+
 TEST_F(ProcessorWithStateTest, AStateWithoutStepsRestoresParametersAndSettingsOnly)
 {
     int statusCalls = 0;
