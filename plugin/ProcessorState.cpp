@@ -81,7 +81,12 @@ void LumveyProcessor::getStateInformation(juce::MemoryBlock& destination)
         saved.appendChild(state::toValueTree(*sequence), nullptr);
     }
 
-    if (const auto xml = tree.createXml())
+    const auto xml = tree.createXml();
+    // Only the document is written from here on: the copied tree, which for a long progression
+    // is several times the size of the text, goes first.
+    saved = {};
+    tree = {};
+    if (xml != nullptr)
         copyXmlToBinary(*xml, destination);
 }
 
@@ -93,14 +98,23 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (wrapperType == wrapperType_Standalone && !editorCreated)
         return;
 
-    const auto xml = state::readBlock(data, sizeInBytes);
+    auto xml = state::readBlock(data, sizeInBytes);
     if (xml == nullptr)
         return;
     auto restored = juce::ValueTree::fromXml(*xml);
+    // The tree holds everything from here on; the document goes before more is built.
+    xml.reset();
     // Another plug-in's state, or a damaged one, would otherwise reset every parameter.
     if (!restored.isValid() || restored.getType() != parameters.state.getType())
         return;
     readParameterValues(restored, parameters);
+
+    // The saved progression becomes the current one and every save writes that afresh, so the
+    // parameter tree does not keep the subtree it is read from: for a long progression that is
+    // many times the size of the state, and every save would copy it once more.
+    auto saved = restored.getChildWithName(lumveyStateId);
+    const auto savedSequence = saved.getChildWithName(state::ids::LumveySequence);
+    saved.removeChild(savedSequence, nullptr);
 
     restoringState = true;
     parameters.replaceState(restored);
@@ -108,7 +122,6 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
     cachedVoicing = currentVoicingOptions();
     restoringState = false;
 
-    const auto saved = restored.getChildWithName(lumveyStateId);
     if (!saved.isValid())
         return;
 
@@ -130,7 +143,7 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
         settings.setModel(selected, model);
     }
 
-    auto sequence = state::fromValueTree(saved.getChildWithName(state::ids::LumveySequence));
+    auto sequence = state::fromValueTree(savedSequence);
     if (sequence.steps.empty())
         return;
     sequence.source = static_cast<int>(SequenceSource::Restored);

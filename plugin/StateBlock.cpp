@@ -12,13 +12,22 @@ constexpr juce::uint32 magic = 0x21324356;
 constexpr int headerSize = 8;
 // A saved state is four levels deep; the limit leaves hosts ample room.
 constexpr int maximumDepth = 64;
+// The framework's document and the tree made from it cost a few hundred bytes per element however
+// short its text, and a saved step costs as much again when it is written back. A state holds
+// 33 elements besides one per step, and this program writes a step in 75 to 250 bytes, usually a
+// few hundred steps at most: these limits are far beyond any state it writes, yet keep a hostile
+// one of millions of tiny elements from costing gigabytes.
+constexpr int maximumElements = 100'000;
+constexpr std::size_t maximumTextBytes = 32 * 1024 * 1024;
 
-// An upper bound of the document's element nesting: every start tag counts, and only end tags
-// and self-closing tags outside quoted attribute values count back. Markup is ASCII, so the
+// Whether the document nests deeper than `depthLimit` or holds more than `elementLimit` elements,
+// by upper bounds: every start tag counts as an element and a level, and only end tags and
+// self-closing tags outside quoted attribute values count a level back. Markup is ASCII, so the
 // UTF-8 bytes can be scanned one by one.
-bool nestsDeeperThan(const char* text, std::size_t size, int limit)
+bool exceedsShape(const char* text, std::size_t size, int depthLimit, int elementLimit)
 {
     int depth = 0;
+    int elements = 0;
     bool inTag = false;
     char quote = 0;
     for (std::size_t i = 0; i < size; ++i)
@@ -46,7 +55,7 @@ bool nestsDeeperThan(const char* text, std::size_t size, int limit)
         else if (next != '?' && next != '!')
         {
             inTag = true;
-            if (++depth > limit)
+            if (++depth > depthLimit || ++elements > elementLimit)
                 return true;
         }
     }
@@ -101,10 +110,11 @@ std::unique_ptr<juce::XmlElement> readBlock(const void* data, int sizeInBytes)
     const auto available =
         std::min<std::size_t>(static_cast<std::size_t>(sizeInBytes - headerSize), length);
     const auto size = static_cast<std::size_t>(std::find(text, text + available, '\0') - text);
-    if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
+    if (size > maximumTextBytes ||
+        !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
         return nullptr;
     if (hasMarkupWeNeverWrite({text, size}) || hasUnfinishedReference({text, size}) ||
-        nestsDeeperThan(text, size, maximumDepth))
+        exceedsShape(text, size, maximumDepth, maximumElements))
         return nullptr;
     return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(size)));
 }

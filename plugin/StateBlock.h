@@ -13,8 +13,10 @@ namespace lumvey::state
 // UTF-8 or not a well-formed document, and for documents this program never writes and the
 // framework's parser cannot read safely: any markup beside the leading XML declaration and
 // elements (processing instructions, comments, document type declarations), or nesting deeper
-// than any saved state (the parser recurses per level). A length beyond the block reads the
-// bytes that are there.
+// than any saved state (the parser recurses per level). Also null for a text above 32 MiB or a
+// document of more than 100,000 elements, far beyond any state this program writes, which keeps
+// the memory a state costs in proportion to its size. A length beyond the block reads the bytes
+// that are there.
 std::unique_ptr<juce::XmlElement> readBlock(const void* data, int sizeInBytes);
 
 } // namespace lumvey::state

@@ -465,6 +465,40 @@ TEST_F(ProcessorStateTest, AHugeNumberOfStepsIsRestored)
     const auto sequence = processor.currentSequence();
     ASSERT_EQ(sequence->steps.size(), 50000u);
     EXPECT_EQ(sequence->steps.back().start, Beats{49999 * 96});
+
+    // The parameter tree keeps none of the steps (each would cost it hundreds of bytes, and
+    // every save a copy); the save writes them from the progression.
+    EXPECT_FALSE(processor.parameters.state.getChildWithName("LumveyState")
+                     .getChildWithName(state::ids::LumveySequence)
+                     .isValid());
+    LumveyProcessor reopened;
+    load(reopened, save(processor));
+    EXPECT_EQ(*reopened.currentSequence(), *sequence);
+}
+
+// A state far larger than any this program writes costs memory in proportion to its number of
+// elements, whatever their size: beyond the limit it changes nothing.
+TEST_F(ProcessorWithStateTest, AStateOfMoreElementsThanTheLimitChangesNothing)
+{
+    // With the root, 30 parameters, the processor's own part and the progression's, 99,967
+    // steps make the 100,000 elements a state may hold.
+    const auto withSteps = [](int count)
+    {
+        juce::MemoryOutputStream steps;
+        for (int i = 0; i < count; ++i)
+            steps << "<Step/>";
+        return blockOf(
+            stateText(juce::String::repeatedString("<PARAM id=\"bpm\" value=\"90\"/>", 30), "",
+                      steps.toString()));
+    };
+    for (const int count : {99968, 200000, 2000000})
+    {
+        SCOPED_TRACE(count);
+        load(processor, withSteps(count));
+        expectUnchanged();
+    }
+    load(processor, withSteps(99967));
+    EXPECT_EQ(processor.currentSequence()->steps.size(), 99967u);
 }
 
 TEST_F(ProcessorStateTest, TheStandaloneWindowIgnoresTheStateItReloadsBeforeTheEditorExists)

@@ -88,6 +88,30 @@ TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
     EXPECT_EQ(state::readBlock(nullptr, 100), nullptr);
 }
 
+TEST(StateBlock, RefusesADocumentBeyondTheSizeLimits)
+{
+    // Tiny elements cost the parser as much memory as full ones: their number is limited.
+    const auto elements = [](int count)
+    {
+        std::string text = std::string(declaration) + "<Lumvey>";
+        for (int i = 1; i < count; ++i)
+            text += "<Step/>";
+        return text + "</Lumvey>";
+    };
+    EXPECT_NE(read(blockOf(elements(100000))), nullptr);
+    EXPECT_EQ(read(blockOf(elements(100001))), nullptr);
+
+    // And so is the text: 32 MiB, then one byte more, in one attribute.
+    const auto ofSize = [](std::size_t size)
+    {
+        const std::string start = std::string(declaration) + "<Lumvey a=\"";
+        const std::string end = "\"/>";
+        return start + std::string(size - start.size() - end.size(), 'x') + end;
+    };
+    EXPECT_NE(read(blockOf(ofSize(32 * 1024 * 1024))), nullptr);
+    EXPECT_EQ(read(blockOf(ofSize(32 * 1024 * 1024 + 1))), nullptr);
+}
+
 TEST(StateBlock, ALengthBeyondTheBlockReadsTheBytesThatAreThere)
 {
     const std::string text = std::string(declaration) + "<Lumvey a=\"1\"/>";
