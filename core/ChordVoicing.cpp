@@ -241,7 +241,9 @@ Voicing voiceChord(const Chord& chord, const Voicing* previous, const VoicingOpt
 
             if (options.addBassNote)
             {
-                const int bass = noteAtOrBelow(candidate.lowest(), addedBassClass);
+                // The search starts a semitone under the chord, so a root-position chord gains
+                // its root an octave below instead of finding the root it already stands on.
+                const int bass = noteAtOrBelow(candidate.lowest() - 1, addedBassClass);
                 if (bass >= lo - 12 && candidate.lowest() - bass >= 5)
                     candidate.insertAtBottom(bass);
             }

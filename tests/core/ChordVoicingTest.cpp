@@ -219,7 +219,47 @@ TEST(ChordVoicing, StoredInversionIsTheOnlyOneTried)
     }
 }
 
-TEST(ChordVoicing, AddedBassGoesBelowWhenFarEnough)
+Chord pinnedIn(int inversion, Chord chord)
+{
+    chord.inversion = inversion;
+    chord.inversionPinned = true;
+    return chord;
+}
+
+TEST(ChordVoicing, AddedBassSoundsAnOctaveOrLessUnderTheChord)
+{
+    const auto withBass = optionsWith(VoicingStyle::Close, true);
+    const struct
+    {
+        const char* name;
+        Chord chord;
+    } cases[] = {
+        {"C in root position", pinnedIn(0, chordOf(0, Q::Major))},
+        {"A minor in root position", pinnedIn(0, chordOf(9, Q::Minor))},
+        {"G7 in root position", pinnedIn(0, chordOf(7, Q::DominantSeventh))},
+        {"C in second inversion", pinnedIn(2, chordOf(0, Q::Major))},
+        {"F minor in second inversion", pinnedIn(2, chordOf(5, Q::Minor))},
+        {"Cmaj7 in third inversion", pinnedIn(3, chordOf(0, Q::MajorSeventh))},
+        {"D7 in third inversion", pinnedIn(3, chordOf(2, Q::DominantSeventh))},
+        {"G over B", chordOf(7, Q::Major, 11)},
+        {"C over E", chordOf(0, Q::Major, 4)},
+        {"C over G", chordOf(0, Q::Major, 7)},
+        {"D over F sharp", chordOf(2, Q::Major, 6)},
+        {"A minor over C", chordOf(9, Q::Minor, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto notes = voiceChord(c.chord, nullptr, withBass).notes;
+        ASSERT_GE(notes.size(), 3u);
+        const int bass = c.chord.slashBass.value_or(c.chord.root);
+        EXPECT_EQ(relativeClasses(Voicing{{notes.front()}}, bass), Notes{0});
+        EXPECT_GE(notes[1] - notes[0], 5);
+        EXPECT_LE(notes[1] - notes[0], 12);
+    }
+}
+
+TEST(ChordVoicing, AddedBassStaysAwayFromTheChordAndCountsInTheCost)
 {
     const auto withBass = optionsWith(VoicingStyle::Close, true);
     const struct
@@ -228,14 +268,15 @@ TEST(ChordVoicing, AddedBassGoesBelowWhenFarEnough)
         Chord chord;
         Notes expected;
     } cases[] = {
+        // The root lies only 4 under the third and is not added.
+        {"C in first inversion", pinnedIn(1, chordOf(0, Q::Major)), {52, 55, 60}},
         // 55 60 65 gains C at 48 and still beats 53 55 60 with C at 48 (span 17 against 12).
         {"Csus4", chordOf(0, Q::Sus4), {48, 55, 60, 65}},
-        // The first inversion 55 60 60 gains its bass, tying 48 55 60, which was tried first.
-        {"C power", chordOf(0, Q::Power), {48, 55, 60}},
+        // With its root an octave under it, the root position costs more than 59 62 67, under
+        // which the root would stand only 4 below.
+        {"G", chordOf(7, Q::Major), {59, 62, 67}},
         // The slash bass is the added bass; it is not added twice.
         {"G over B", chordOf(7, Q::Major, 11), {47, 55, 59, 62}},
-        // A root already at the bottom is not doubled.
-        {"G", chordOf(7, Q::Major), {55, 59, 62}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(voiceChord(c.chord, nullptr, withBass).notes, c.expected) << c.name;
