@@ -65,6 +65,12 @@ juce::MidiMessageSequence noteTrack(const Sequence& sequence, const PlayFeel& fe
     // A pitch struck again before its note-off gets a note-off at the second strike, so no
     // reader sees two overlapping notes of one pitch.
     track.updateMatchedPairs();
+
+    // The track lasts as long as the progression: one that ends on a rest keeps it, so a loop
+    // dragged into a host stays its full length.
+    const double progressionEnd = sequence.totalBeats() * ticksPerQuarterNote;
+    if (progressionEnd > track.getEndTime())
+        track.addEvent(juce::MidiMessage::endOfTrack(), progressionEnd);
     return track;
 }
 

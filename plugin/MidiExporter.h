@@ -9,7 +9,8 @@ namespace lumvey
 {
 
 // Standard MIDI files of a progression, for export and drag-out: format 1 at 960 ticks per
-// quarter note, a tempo track (name, tempo, metre) and a note track on channel 1.
+// quarter note, a tempo track (name, tempo, metre) and a note track on channel 1 that lasts as
+// long as the progression, its rests included.
 struct MidiExporter
 {
     // "Lumvey - <key> <preset name or genre>, <steps> chords[ bass]" made a legal file name,

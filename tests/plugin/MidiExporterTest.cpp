@@ -110,19 +110,45 @@ protected:
 
 TEST_F(MidiExporterTest, WritesTheExactBytesOfAOneChordFile)
 {
-    const auto sequence = sequenceOf({chordStep({60, 64, 67}, 96)}, 120);
-    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
-
-    const std::vector<juce::uint8> expected = {
+    const std::vector<juce::uint8> headerAndTempoTrack = {
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x03, 0xc0,
         // Tempo track: name, 500,000 us per quarter note, 4/4, end.
         'M', 'T', 'r', 'k', 0, 0, 0, 0x1d, 0x00, 0xff, 0x03, 0x06, 'L', 'u', 'm', 'v', 'e', 'y',
         0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60,
-        0x00, 0xff, 0x2f, 0x00,
-        // Note track: one status byte for three note-ons, then at tick 960 one for three offs.
-        'M', 'T', 'r', 'k', 0, 0, 0, 0x19, 0x00, 0x90, 60, 0x60, 0x00, 64, 0x60, 0x00, 67, 0x60,
-        0x87, 0x40, 0x80, 60, 0x00, 0x00, 64, 0x00, 0x00, 67, 0x00, 0x00, 0xff, 0x2f, 0x00};
-    EXPECT_THAT(test::bytesOf(file), ElementsAreArray(expected));
+        0x00, 0xff, 0x2f, 0x00};
+    const struct
+    {
+        const char* name;
+        Sequence sequence;
+        std::vector<juce::uint8> noteTrack;
+    } cases[] = {
+        {"one chord",
+         sequenceOf({chordStep({60, 64, 67}, 96)}, 120),
+         {'M', 'T', 'r', 'k', 0, 0, 0, 0x19,
+          // One status byte for three note-ons at tick 0...
+          0x00, 0x90, 60, 0x60, 0x00, 64, 0x60, 0x00, 67, 0x60,
+          // ...and one for three note-offs at tick 960.
+          0x87, 0x40, 0x80, 60, 0x00, 0x00, 64, 0x00, 0x00, 67, 0x00,
+          // The end of the track at once.
+          0x00, 0xff, 0x2f, 0x00}},
+        {"one chord and a beat of rest",
+         sequenceOf({chordStep({60, 64, 67}, 96), restStep(96)}, 120),
+         {'M', 'T', 'r', 'k', 0, 0, 0, 0x1a,
+          // The same note-ons...
+          0x00, 0x90, 60, 0x60, 0x00, 64, 0x60, 0x00, 67, 0x60,
+          // ...but, followed by a step, the chord ends a tick early, at 959.
+          0x87, 0x3f, 0x80, 60, 0x00, 0x00, 64, 0x00, 0x00, 67, 0x00,
+          // The end of the track waits for the end of the rest, 961 ticks later.
+          0x87, 0x41, 0xff, 0x2f, 0x00}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, {}));
+        auto expected = headerAndTempoTrack;
+        expected.insert(expected.end(), c.noteTrack.begin(), c.noteTrack.end());
+        EXPECT_THAT(test::bytesOf(file), ElementsAreArray(expected));
+    }
 }
 
 struct ReadBackCase
@@ -225,10 +251,47 @@ TEST_F(MidiExporterTest, AnIndependentReaderFindsTheHeaderBothTracksAndEveryNote
         EXPECT_THAT(found, UnorderedElementsAreArray(expected));
         const auto* messages = noteTrack["messages"].getArray();
         EXPECT_EQ(messages->getLast()["type"].toString(), "end_of_track");
-        // The end of the track follows its last note-off at delta 0.
+        // The track ends with the progression, or at its last note-off when that is later.
         const auto lastTick =
             messages->size() > 1 ? int((*messages)[messages->size() - 2]["tick"]) : 0;
-        EXPECT_EQ(int(messages->getLast()["tick"]), lastTick);
+        EXPECT_EQ(int(messages->getLast()["tick"]),
+                  std::max(lastTick, juce::roundToInt(c.sequence.totalBeats() * 960.0)));
+    }
+}
+
+TEST_F(MidiExporterTest, TheNoteTrackLastsAsLongAsTheProgression)
+{
+    const struct
+    {
+        const char* name;
+        Sequence sequence;
+        PlayFeel feel;
+        int ticks;
+    } cases[] = {
+        {"trailing rest", sequenceOf({chordStep({48, 52, 55}), restStep(192)}), {}, 5760},
+        {"trailing rest after an arpeggio", sequenceOf({chordStep({48, 52, 55}), restStep(96)}),
+         arpeggio(), 4800},
+        {"leading rest", sequenceOf({restStep(96), chordStep({43, 50})}), {}, 4800},
+        {"no rest", sequenceOf({chordStep({48, 52, 55}), chordStep({43, 50}, 192)}), {}, 5760},
+        {"rest between explicit starts",
+         sequenceOf({chordStep({50, 57}, 96, 0), chordStep({45, 52}, 96, 288), restStep(48)}),
+         {},
+         4320},
+        {"rests only", sequenceOf({restStep(), restStep(96)}), {}, 4800},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(juce::roundToInt(c.sequence.totalBeats() * 960.0), c.ticks);
+        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, c.feel));
+        const auto read = test::readMidiFileIndependently(file);
+        ASSERT_TRUE(read.isObject()) << "mido could not read the file";
+        const auto* messages = read["tracks"][1]["messages"].getArray();
+        EXPECT_EQ(messages->getLast()["type"].toString(), "end_of_track");
+        EXPECT_EQ(int(messages->getLast()["tick"]), c.ticks);
+        // The notes are those of the progression: the end of the track is the only addition.
+        EXPECT_THAT(notesOf(read["tracks"][1]),
+                    UnorderedElementsAreArray(expectedNotes(c.sequence, c.feel)));
     }
 }
 
