@@ -4,6 +4,7 @@
 #include "plugin/BuildVariant.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/SoftLimiter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,11 @@ void LumveyProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     player.playBlock(midiScratch, transport, numSamples);
 
     if (!isMidiOnlyBuild())
+    {
         renderPreviewInstrument(buffer, midi, numSamples);
+        // Many loud notes, or the level above 0 dB, would reach past full scale.
+        SoftLimiter::process(buffer, numSamples);
+    }
 
     // The host receives exactly the generated events; what it sent in is dropped with the
     // scratch buffer's next clear. Swapping keeps both buffers' room.

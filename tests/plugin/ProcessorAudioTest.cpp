@@ -1,6 +1,7 @@
 #include "plugin/Parameters.h"
 #include "plugin/PreviewSynth.h"
 #include "plugin/ProcessorRig.h"
+#include "plugin/SoftLimiter.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +426,85 @@ TEST(ProcessorAudio, TheOutputLevelRampsToSilenceAtMinus48AndToUnityAt0dB)
                 }
         }
         EXPECT_EQ(sounded, decibels == 0.0f);
+    }
+}
+
+// Plays `notes` from the host into the preview instrument at the given patch and output level,
+// once the level's ramp has settled, and compares each output sample with what the instrument
+// alone renders times the level: up to the limiter's knee they agree bit for bit, above it the
+// output is bent towards full scale and never reaches it. Returns how many samples were bent.
+int bentSamplesOfHostNotes(int patch, float decibels, const std::vector<int>& notes,
+                           juce::uint8 velocity)
+{
+    int instrumentIndex = patch;
+    juce::Synthesiser alone;
+    PreviewSynth::build(alone, &instrumentIndex);
+    alone.setCurrentPlaybackSampleRate(48000.0);
+    const float gain = std::pow(10.0f, decibels * 0.05f);
+
+    ProcessorRig rig;
+    rig.set(parameterIds::instrument, static_cast<float>(patch));
+    rig.set(parameterIds::bassOnly, patch == static_cast<int>(PreviewInstrument::Bass));
+    rig.set(parameterIds::outputLevel, decibels);
+    rig.run(2048, 512); // the level's 20 ms ramp
+
+    juce::AudioBuffer<float> expected(2, 512);
+    juce::MidiBuffer chord;
+    for (const int note : notes)
+        chord.addEvent(juce::MidiMessage::noteOn(1, note, velocity), 0);
+    int bent = 0;
+    for (int block = 0; block < 120; ++block) // 1.28 seconds
+    {
+        const juce::MidiBuffer& midi = block == 0 ? chord : juce::MidiBuffer{};
+        rig.audio.setSize(2, 512, false, false, true);
+        rig.hostMidi.clear();
+        rig.hostMidi.addEvents(midi, 0, -1, 0);
+        const auto traffic =
+            heapTrafficDuring([&] { rig.processor.processBlock(rig.audio, rig.hostMidi); });
+        EXPECT_EQ(traffic.allocations + traffic.frees, 0u);
+        expected.clear();
+        alone.renderNextBlock(expected, midi, 0, 512);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+            {
+                const float unlimited = expected.getSample(channel, i) * gain;
+                const float out = rig.audio.getSample(channel, i);
+                if (std::abs(unlimited) <= SoftLimiter::knee)
+                {
+                    EXPECT_EQ(out, unlimited) << "block " << block << " sample " << i;
+                    continue;
+                }
+                ++bent;
+                EXPECT_GT(std::abs(out), SoftLimiter::knee);
+                EXPECT_LE(std::abs(out), std::abs(unlimited));
+                EXPECT_LT(std::abs(out), 1.0f);
+                EXPECT_EQ(std::signbit(out), std::signbit(unlimited));
+            }
+    }
+    return bent;
+}
+
+TEST(ProcessorAudio, SixteenLoudNotesStayBelowFullScaleAtEveryPatchAndLevel)
+{
+    std::vector<int> sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen.push_back(36 + 3 * i);
+    for (int patch = 0; patch < 6; ++patch)
+        for (const float decibels : {0.0f, 6.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "patch " << patch << " at " << decibels << " dB");
+            EXPECT_GT(bentSamplesOfHostNotes(patch, decibels, sixteen, 127), 0);
+        }
+}
+
+TEST(ProcessorAudio, AQuietChordPassesTheLimiterUnchanged)
+{
+    // A four-note chord at a moderate velocity stays below -6 dBFS at the default level.
+    for (int patch = 0; patch < 6; ++patch)
+    {
+        SCOPED_TRACE(patch);
+        EXPECT_EQ(bentSamplesOfHostNotes(patch, -6.0f, {48, 52, 55, 59}, 100), 0);
     }
 }
 
