@@ -104,10 +104,10 @@ void PreviewSynth::Voice::startNote(int midiNote, float velocity, juce::Synthesi
         break;
     case PreviewInstrument::ElectricPiano:
         phase[1] = 0.0;
-        // Driven near to a square wave and started in phase, three notes at full velocity
-        // would already peak at 1.23 with the gain of the other patches' scale (0.28 v + 0.13),
-        // so the piano gets a little more than half of it: a four-note chord stays below full
-        // scale like every other patch.
+        // Driven towards a square wave and started in phase, the piano at the full gain of its
+        // scale (0.28 v + 0.13) would sound about 5 dB louder than every other patch, and even
+        // a plain four-note chord would push each attack into the output's soft limit at the
+        // default level. A little over half of that gain sets it level with the others.
         voiceGain = static_cast<float>(electricPianoHeadroom * (0.28 * v + 0.13));
         filterCoefficient = clampedCoefficient(brightness + 0.05);
         shape = {0.002f, 1.05f, 0.11f, 0.3f};
