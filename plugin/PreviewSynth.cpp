@@ -1,6 +1,5 @@
 #include "plugin/PreviewSynth.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace lumvey
@@ -9,19 +8,6 @@ namespace
 {
 
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
-constexpr double electricPianoHeadroom = 0.55;
-
-// The low-pass coefficients of the brightness-following patches stay in a usable range.
-float clampedCoefficient(double x)
-{
-    return static_cast<float>(std::clamp(x, 0.08, 0.85));
-}
-
-// Per-sample factor that moves a value towards its target with the given time constant.
-float decayFactor(double seconds, double rate)
-{
-    return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
-}
 
 void wrapPhase(double& phase)
 {
@@ -63,87 +49,8 @@ void PreviewSynth::Voice::startNote(int midiNote, float velocity, juce::Synthesi
         return;
     }
 
-    patch = patchSource != nullptr ? *patchSource : 0;
-    const double v = velocity;
-    const double f = 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
-    const double base = f / rate;
-
-    double ratios[3] = {1.0, 1.0015, 0.5};
-    phase[0] = 0.0;
-    phase[1] = 0.37;
-    phase[2] = 0.0;
-    voiceGain = static_cast<float>(0.26 * v + 0.1);
-    filterState = 0.0f;
-    clickLevel = 0.0f;
-    clickDecay = 1.0f;
-    drive = driveTarget = 1.0f;
-    driveDecay = 1.0f;
-    filterTarget = 0.0f;
-    filterDecay = 1.0f;
-    lfoPhase = lfoIncrement = vibratoDepth = 0.0;
-
-    // Brighter for higher keys and harder playing.
-    const double brightness = 0.16 + 0.55 * std::clamp((midiNote - 36) / 60.0, 0.0, 1.0) + 0.16 * v;
-    juce::ADSR::Parameters shape;
-
-    switch (static_cast<PreviewInstrument>(patch))
-    {
-    case PreviewInstrument::Organ:
-        voiceGain = static_cast<float>(0.05 * v + 0.11);
-        filterCoefficient = 0.7f;
-        shape = {0.004f, 0.05f, 1.0f, 0.06f};
-        clickLevel = 0.55f;
-        clickDecay = decayFactor(0.12, rate);
-        lfoIncrement = 6.2 / rate;
-        vibratoDepth = 0.0014;
-        break;
-    case PreviewInstrument::SlowPad:
-        ratios[1] = 1.0045;
-        filterCoefficient = clampedCoefficient(0.62 * brightness);
-        shape = {0.32f, 0.9f, 0.8f, 1.8f};
-        break;
-    case PreviewInstrument::ElectricPiano:
-        phase[1] = 0.0;
-        // Driven towards a square wave and started in phase, the piano at the full gain of its
-        // scale (0.28 v + 0.13) would sound about 5 dB louder than every other patch, and even
-        // a plain four-note chord would push each attack into the output's soft limit at the
-        // default level. A little over half of that gain sets it level with the others.
-        voiceGain = static_cast<float>(electricPianoHeadroom * (0.28 * v + 0.13));
-        filterCoefficient = clampedCoefficient(brightness + 0.05);
-        shape = {0.002f, 1.05f, 0.11f, 0.3f};
-        drive = static_cast<float>(4.2 * v + 2.6);
-        driveTarget = 1.25f;
-        driveDecay = decayFactor(0.22, rate);
-        break;
-    case PreviewInstrument::Strings:
-        ratios[1] = 1.0035;
-        ratios[2] = 0.9965;
-        phase[1] = 0.31;
-        phase[2] = 0.67;
-        voiceGain = static_cast<float>(0.2 * v + 0.085);
-        filterCoefficient = clampedCoefficient(0.85 * brightness);
-        shape = {0.16f, 0.45f, 0.85f, 0.65f};
-        lfoIncrement = 4.8 / rate;
-        vibratoDepth = 0.0022;
-        break;
-    case PreviewInstrument::Bass:
-        ratios[2] = 1.0;
-        voiceGain = static_cast<float>(0.3 * v + 0.16);
-        filterCoefficient = clampedCoefficient(0.35 * v + 0.3);
-        shape = {0.003f, 0.3f, 0.72f, 0.09f};
-        filterTarget = 0.045f;
-        filterDecay = decayFactor(0.09, rate);
-        break;
-    case PreviewInstrument::SimplePad:
-    default: // any other index plays the simple pad
-        filterCoefficient = clampedCoefficient(brightness);
-        shape = {0.008f, 0.35f, 0.62f, 0.55f};
-        break;
-    }
-
-    for (int k = 0; k < 3; ++k)
-        increment[k] = ratios[k] * base;
-    envelope.setParameters(shape);
+    note = PreviewNote::start(patchSource != nullptr ? *patchSource : 0, midiNote, velocity, rate);
+    envelope.setParameters(note.envelope);
     envelope.noteOn();
 }
 
@@ -161,8 +68,8 @@ void PreviewSynth::Voice::stopNote(float, bool allowTailOff)
 double PreviewSynth::Voice::sawOf(int oscillator) const
 {
     // A naive saw with the polynomial band-limiting step correction around its wrap.
-    const double p = phase[oscillator];
-    const double dt = increment[oscillator];
+    const double p = note.phase[oscillator];
+    const double dt = note.increment[oscillator];
     double correction = 0.0;
     if (p < dt)
     {
@@ -179,29 +86,30 @@ double PreviewSynth::Voice::sawOf(int oscillator) const
 
 double PreviewSynth::Voice::sineOf(int oscillator, double harmonic) const
 {
-    return std::sin(twoPi * harmonic * phase[oscillator]);
+    return std::sin(twoPi * harmonic * note.phase[oscillator]);
 }
 
 float PreviewSynth::Voice::nextRawSample()
 {
     double x = 0.0;
-    switch (static_cast<PreviewInstrument>(patch))
+    switch (static_cast<PreviewInstrument>(note.patch))
     {
     case PreviewInstrument::Organ:
         x = 0.42 * sineOf(0, 1.0) + 0.3 * sineOf(2, 1.0) + 0.26 * sineOf(0, 2.0) +
-            (clickLevel + 0.12) * 0.5 * sineOf(0, 3.0) + 0.14 * sineOf(0, 4.0);
-        clickLevel *= clickDecay;
+            (note.clickLevel + 0.12) * 0.5 * sineOf(0, 3.0) + 0.14 * sineOf(0, 4.0);
+        note.clickLevel *= note.clickDecay;
         break;
     case PreviewInstrument::ElectricPiano:
-        x = std::tanh(drive * sineOf(0, 1.0)) / std::tanh(static_cast<double>(drive));
-        drive = driveTarget + (drive - driveTarget) * driveDecay;
+        x = std::tanh(note.drive * sineOf(0, 1.0)) / std::tanh(static_cast<double>(note.drive));
+        note.drive = note.driveTarget + (note.drive - note.driveTarget) * note.driveDecay;
         break;
     case PreviewInstrument::Strings:
         x = 0.34 * (sawOf(0) + sawOf(1) + sawOf(2));
         break;
     case PreviewInstrument::Bass:
         x = 0.8 * std::tanh(1.6 * (0.55 * sawOf(0) + 0.7 * sineOf(2, 1.0)));
-        filterCoefficient = filterTarget + (filterCoefficient - filterTarget) * filterDecay;
+        note.filterCoefficient =
+            note.filterTarget + (note.filterCoefficient - note.filterTarget) * note.filterDecay;
         break;
     case PreviewInstrument::SimplePad:
     case PreviewInstrument::SlowPad:
@@ -222,22 +130,22 @@ void PreviewSynth::Voice::renderNextBlock(juce::AudioBuffer<float>& buffer, int 
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = nextRawSample();
-        filterState += (x - filterState) * filterCoefficient;
-        const float y = filterState * voiceGain * envelope.getNextSample();
+        note.filterState += (x - note.filterState) * note.filterCoefficient;
+        const float y = note.filterState * note.voiceGain * envelope.getNextSample();
         for (int channel = 0; channel < channels; ++channel)
             buffer.addSample(channel, startSample + i, y);
 
         double modulation = 1.0;
-        if (vibratoDepth > 0.0)
+        if (note.vibratoDepth > 0.0)
         {
-            modulation = 1.0 + vibratoDepth * std::sin(twoPi * lfoPhase);
-            lfoPhase += lfoIncrement;
-            wrapPhase(lfoPhase);
+            modulation = 1.0 + note.vibratoDepth * std::sin(twoPi * note.lfoPhase);
+            note.lfoPhase += note.lfoIncrement;
+            wrapPhase(note.lfoPhase);
         }
         for (int k = 0; k < 3; ++k)
         {
-            phase[k] += increment[k] * modulation;
-            wrapPhase(phase[k]);
+            note.phase[k] += note.increment[k] * modulation;
+            wrapPhase(note.phase[k]);
         }
     }
 

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "plugin/PreviewNote.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace lumvey
 {
-
-// The preview instrument's patches, in the order of the "instrument" parameter's choices.
-enum class PreviewInstrument : int
-{
-    SimplePad = 0,
-    Organ = 1,
-    SlowPad = 2,
-    ElectricPiano = 3,
-    Strings = 4,
-    Bass = 5,
-};
 
 // The small built-in instrument the full build plays everything it sends through: the
 // framework's polyphonic synthesiser with one sound and 16 voices, each voice playing the patch
@@ -35,9 +26,8 @@ struct PreviewSynth
         bool appliesToChannel(int) override { return true; }
     };
 
-    // One note of the current patch: three oscillators, a one-pole low-pass and an ADSR
-    // envelope, with the per-patch extras (organ click, piano drive, bass filter glide,
-    // vibrato). Everything is set up at note start, so rendering only computes samples.
+    // Plays one PreviewNote of the patch current at its start. Everything is set up at note
+    // start, so rendering only computes samples.
     class Voice : public juce::SynthesiserVoice
     {
     public:
@@ -60,22 +50,7 @@ struct PreviewSynth
         double sineOf(int oscillator, double harmonic) const;
 
         const int* patchSource;
-        int patch = 0;
-        double phase[3] = {};
-        double increment[3] = {};
-        float voiceGain = 0.0f;
-        float filterState = 0.0f;
-        float filterCoefficient = 0.0f;
-        float clickLevel = 0.0f;
-        float clickDecay = 1.0f;
-        float drive = 1.0f;
-        float driveTarget = 1.0f;
-        float driveDecay = 1.0f;
-        float filterTarget = 0.0f;
-        float filterDecay = 1.0f;
-        double lfoPhase = 0.0;
-        double lfoIncrement = 0.0;
-        double vibratoDepth = 0.0;
+        PreviewNote note;
         juce::ADSR envelope;
     };
 };

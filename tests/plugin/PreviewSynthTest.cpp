@@ -2,6 +2,7 @@
 // silent after its release, and a seventeenth note takes a voice from the sixteen sounding.
 #include "plugin/PreviewSynth.h"
 #include "plugin/AllocationCounter.h"
+#include "plugin/PreviewNoteReference.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,68 @@ TEST(PreviewSynth, AStolenOrStoppedVoiceEndsAtOnceWithoutTail)
     EXPECT_EQ(instrument.activeVoices(), 0);
     const auto after = instrument.render(0.05);
     EXPECT_EQ(rms(after), 0.0);
+}
+
+// Notes across the keyboard at several velocities, held for 2.5 s and released: one voice's
+// rendering, summed over the notes, next to the reference rendering of the same notes.
+struct Renderings
+{
+    std::vector<float> voice;
+    std::vector<float> reference;
+};
+
+Renderings renderNotesBothWays(PreviewInstrument patch)
+{
+    constexpr int held = 234 * blockSize;
+    constexpr int released = 188 * blockSize;
+    Renderings both{std::vector<float>(held + released), std::vector<float>(held + released)};
+    const std::pair<int, float> notes[] = {{24, 1.0f},  {31, 0.3f},  {43, 0.85f},  {57, 0.6f},
+                                           {64, 1.0f},  {71, 0.45f}, {84, 0.95f},  {96, 0.7f},
+                                           {108, 1.0f}, {117, 0.5f}, {127, 0.05f}, {60, 0.0f}};
+    int index = static_cast<int>(patch);
+    PreviewSynth::Sound sound;
+    juce::AudioBuffer<float> block(1, blockSize);
+    for (const auto& [midiNote, velocity] : notes)
+    {
+        PreviewSynth::Voice voice(&index);
+        voice.setCurrentPlaybackSampleRate(sampleRate);
+        voice.startNote(midiNote, velocity, &sound, 8192);
+        for (int done = 0; done < held + released; done += blockSize)
+        {
+            if (done == held)
+                voice.stopNote(0.0f, true);
+            block.clear();
+            voice.renderNextBlock(block, 0, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                both.voice[static_cast<std::size_t>(done + i)] += block.getSample(0, i);
+        }
+
+        auto note = PreviewNote::start(index, midiNote, velocity, sampleRate);
+        juce::ADSR envelope;
+        envelope.setSampleRate(sampleRate);
+        envelope.setParameters(note.envelope);
+        envelope.noteOn();
+        renderAsFirstWritten(note, envelope, both.reference.data(), held);
+        envelope.noteOff();
+        renderAsFirstWritten(note, envelope, both.reference.data() + held, released);
+    }
+    return both;
+}
+
+TEST(PreviewSynth, EveryPatchSoundsAsItsReferenceRenderingWithinMinus60dB)
+{
+    for (const Patch& patch : patches)
+    {
+        SCOPED_TRACE(patch.name);
+        const auto both = renderNotesBothWays(patch.instrument);
+        std::vector<float> difference(both.voice.size());
+        for (std::size_t i = 0; i < difference.size(); ++i)
+            difference[i] = both.voice[i] - both.reference[i];
+        ASSERT_GT(rms(both.reference), 0.01);
+        const double relative =
+            20.0 * std::log10(std::max(rms(difference), 1e-30) / rms(both.reference));
+        EXPECT_LT(relative, -60.0);
+    }
 }
 
 TEST(PreviewSynth, RenderingAndStealingNeverAllocate)
