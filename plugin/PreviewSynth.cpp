@@ -1,18 +1,80 @@
 #include "plugin/PreviewSynth.h"
 
-#include <cmath>
+#include "plugin/OscillatorMaths.h"
 
 namespace lumvey
 {
 namespace
 {
 
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
 void wrapPhase(double& phase)
 {
     if (phase >= 1.0)
         phase -= 1.0;
+}
+
+double sawOf(const PreviewNote& note, int oscillator)
+{
+    return sawOfPhase(note.phase[oscillator], note.increment[oscillator]);
+}
+
+// The patch's oscillators before the low-pass; moves the per-sample extras on.
+float nextRawSample(PreviewNote& note)
+{
+    const double* phase = note.phase;
+    double x = 0.0;
+    switch (static_cast<PreviewInstrument>(note.patch))
+    {
+    case PreviewInstrument::Organ:
+    {
+        // The first oscillator's harmonics follow from its sine and cosine:
+        // sin ((k + 1) a) = 2 cos a sin (k a) - sin ((k - 1) a).
+        const double first = sineOfPhase(phase[0]);
+        const double twoCosine = 2.0 * cosineOfPhase(phase[0]);
+        const double second = twoCosine * first;
+        const double third = twoCosine * second - first;
+        const double fourth = twoCosine * third - second;
+        x = 0.42 * first + 0.3 * sineOfPhase(phase[2]) + 0.26 * second +
+            (note.clickLevel + 0.12) * 0.5 * third + 0.14 * fourth;
+        note.clickLevel *= note.clickDecay;
+        break;
+    }
+    case PreviewInstrument::ElectricPiano:
+        x = tanhOf(note.drive * sineOfPhase(phase[0])) / tanhOf(note.drive);
+        note.drive = note.driveTarget + (note.drive - note.driveTarget) * note.driveDecay;
+        break;
+    case PreviewInstrument::Strings:
+        x = 0.34 * (sawOf(note, 0) + sawOf(note, 1) + sawOf(note, 2));
+        break;
+    case PreviewInstrument::Bass:
+        x = 0.8 * tanhOf(1.6 * (0.55 * sawOf(note, 0) + 0.7 * sineOfPhase(phase[2])));
+        note.filterCoefficient =
+            note.filterTarget + (note.filterCoefficient - note.filterTarget) * note.filterDecay;
+        break;
+    case PreviewInstrument::SimplePad:
+    case PreviewInstrument::SlowPad:
+    default:
+        x = 0.42 * sawOf(note, 0) + 0.32 * sawOf(note, 1) + 0.26 * sineOfPhase(phase[2]);
+        break;
+    }
+    return static_cast<float>(x);
+}
+
+// Vibrato, then every oscillator's phase (all three advance in every patch, used or not).
+void advancePhases(PreviewNote& note)
+{
+    double modulation = 1.0;
+    if (note.vibratoDepth > 0.0)
+    {
+        modulation = 1.0 + note.vibratoDepth * sineOfPhase(note.lfoPhase);
+        note.lfoPhase += note.lfoIncrement;
+        wrapPhase(note.lfoPhase);
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        note.phase[k] += note.increment[k] * modulation;
+        wrapPhase(note.phase[k]);
+    }
 }
 
 } // namespace
@@ -65,61 +127,6 @@ void PreviewSynth::Voice::stopNote(float, bool allowTailOff)
     clearCurrentNote();
 }
 
-double PreviewSynth::Voice::sawOf(int oscillator) const
-{
-    // A naive saw with the polynomial band-limiting step correction around its wrap.
-    const double p = note.phase[oscillator];
-    const double dt = note.increment[oscillator];
-    double correction = 0.0;
-    if (p < dt)
-    {
-        const double t = p / dt;
-        correction = 2.0 * t - t * t - 1.0;
-    }
-    else if (p > 1.0 - dt)
-    {
-        const double t = (p - 1.0) / dt;
-        correction = t * t + 2.0 * t + 1.0;
-    }
-    return 2.0 * p - 1.0 - correction;
-}
-
-double PreviewSynth::Voice::sineOf(int oscillator, double harmonic) const
-{
-    return std::sin(twoPi * harmonic * note.phase[oscillator]);
-}
-
-float PreviewSynth::Voice::nextRawSample()
-{
-    double x = 0.0;
-    switch (static_cast<PreviewInstrument>(note.patch))
-    {
-    case PreviewInstrument::Organ:
-        x = 0.42 * sineOf(0, 1.0) + 0.3 * sineOf(2, 1.0) + 0.26 * sineOf(0, 2.0) +
-            (note.clickLevel + 0.12) * 0.5 * sineOf(0, 3.0) + 0.14 * sineOf(0, 4.0);
-        note.clickLevel *= note.clickDecay;
-        break;
-    case PreviewInstrument::ElectricPiano:
-        x = std::tanh(note.drive * sineOf(0, 1.0)) / std::tanh(static_cast<double>(note.drive));
-        note.drive = note.driveTarget + (note.drive - note.driveTarget) * note.driveDecay;
-        break;
-    case PreviewInstrument::Strings:
-        x = 0.34 * (sawOf(0) + sawOf(1) + sawOf(2));
-        break;
-    case PreviewInstrument::Bass:
-        x = 0.8 * std::tanh(1.6 * (0.55 * sawOf(0) + 0.7 * sineOf(2, 1.0)));
-        note.filterCoefficient =
-            note.filterTarget + (note.filterCoefficient - note.filterTarget) * note.filterDecay;
-        break;
-    case PreviewInstrument::SimplePad:
-    case PreviewInstrument::SlowPad:
-    default:
-        x = 0.42 * sawOf(0) + 0.32 * sawOf(1) + 0.26 * sineOf(2, 1.0);
-        break;
-    }
-    return static_cast<float>(x);
-}
-
 void PreviewSynth::Voice::renderNextBlock(juce::AudioBuffer<float>& buffer, int startSample,
                                           int numSamples)
 {
@@ -129,24 +136,12 @@ void PreviewSynth::Voice::renderNextBlock(juce::AudioBuffer<float>& buffer, int 
     const int channels = buffer.getNumChannels();
     for (int i = 0; i < numSamples; ++i)
     {
-        const float x = nextRawSample();
+        const float x = nextRawSample(note);
         note.filterState += (x - note.filterState) * note.filterCoefficient;
         const float y = note.filterState * note.voiceGain * envelope.getNextSample();
         for (int channel = 0; channel < channels; ++channel)
             buffer.addSample(channel, startSample + i, y);
-
-        double modulation = 1.0;
-        if (note.vibratoDepth > 0.0)
-        {
-            modulation = 1.0 + note.vibratoDepth * std::sin(twoPi * note.lfoPhase);
-            note.lfoPhase += note.lfoIncrement;
-            wrapPhase(note.lfoPhase);
-        }
-        for (int k = 0; k < 3; ++k)
-        {
-            note.phase[k] += note.increment[k] * modulation;
-            wrapPhase(note.phase[k]);
-        }
+        advancePhases(note);
     }
 
     if (!envelope.isActive())

@@ -45,10 +45,6 @@ struct PreviewSynth
         void setCurrentPlaybackSampleRate(double rate) override;
 
     private:
-        float nextRawSample();
-        double sawOf(int oscillator) const;
-        double sineOf(int oscillator, double harmonic) const;
-
         const int* patchSource;
         PreviewNote note;
         juce::ADSR envelope;

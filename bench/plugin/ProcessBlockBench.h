@@ -30,8 +30,9 @@ inline Sequence thirtyTwoSteps()
 
 // One processBlock while the internal transport plays the progression arpeggiated at 1/32 at
 // 120 bpm. In the full build the host also holds 16 notes from the first block on, so all 16
-// voices of the instrument sound. The time per iteration is the cost of one block; the deadline
-// is the block's length in real time (1333 us for 64 samples, 10667 us for 512).
+// voices of the instrument sound, with the patch given by the second argument. The time per
+// iteration is the cost of one block; the deadline is the block's length in real time (1333 us
+// for 64 samples, 10667 us for 512).
 inline void processArpeggiatedBlocks(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
@@ -50,6 +51,8 @@ inline void processArpeggiatedBlocks(benchmark::State& state)
     set(parameterIds::arpRate, static_cast<float>(ArpRate::ThirtySecond));
     set(parameterIds::arpSteps, 2.0f);
     set(parameterIds::instrument, patch);
+    // The last patch, the bass, sounds only with bass-only playing.
+    set(parameterIds::bassOnly, patch >= 5.0f ? 1.0f : 0.0f);
     processor.setSequence(thirtyTwoSteps(), false);
     processor.prepareToPlay(sampleRate, blockSamples);
     processor.togglePlayback();

@@ -1,5 +1,7 @@
 #include "plugin/PreviewNoteReference.h"
 
+#include "plugin/OscillatorMaths.h"
+
 #include <cmath>
 
 namespace lumvey::test
@@ -15,22 +17,10 @@ void wrapPhase(double& phase)
         phase -= 1.0;
 }
 
+// The saw is as it always was; only the sines and tanh are computed differently now.
 double sawOf(const PreviewNote& note, int oscillator)
 {
-    const double p = note.phase[oscillator];
-    const double dt = note.increment[oscillator];
-    double correction = 0.0;
-    if (p < dt)
-    {
-        const double t = p / dt;
-        correction = 2.0 * t - t * t - 1.0;
-    }
-    else if (p > 1.0 - dt)
-    {
-        const double t = (p - 1.0) / dt;
-        correction = t * t + 2.0 * t + 1.0;
-    }
-    return 2.0 * p - 1.0 - correction;
+    return sawOfPhase(note.phase[oscillator], note.increment[oscillator]);
 }
 
 double sineOf(const PreviewNote& note, int oscillator, double harmonic)
