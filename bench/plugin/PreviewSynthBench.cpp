@@ -25,6 +25,9 @@ void renderSixteenVoices(benchmark::State& state)
     buffer.clear();
     synth.renderNextBlock(buffer, chord, 0, blockSamples);
 
+    // As in the audio callback: the decaying organ click, piano drive and bass filter glide
+    // would otherwise spend a stretch of the run in slow denormal arithmetic.
+    const juce::ScopedNoDenormals noDenormals;
     const juce::MidiBuffer none;
     for (auto _ : state)
     {
