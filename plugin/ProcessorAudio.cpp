@@ -91,7 +91,7 @@ void LumveyProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         renderPreviewInstrument(buffer, midi, numSamples);
         // Many loud notes, or the level above 0 dB, would reach past full scale.
-        SoftLimiter::process(buffer, numSamples);
+        softLimit::apply(buffer, numSamples);
     }
 
     // The host receives exactly the generated events; what it sent in is dropped with the

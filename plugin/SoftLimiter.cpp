@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lumvey
+namespace lumvey::softLimit
 {
 
-float SoftLimiter::process(float sample)
+float apply(float sample)
 {
     const float magnitude = std::abs(sample);
     if (!(magnitude > knee))
@@ -18,7 +18,7 @@ float SoftLimiter::process(float sample)
     return std::copysign(std::min(bent, ceiling), sample);
 }
 
-void SoftLimiter::process(juce::AudioBuffer<float>& buffer, int numSamples)
+void apply(juce::AudioBuffer<float>& buffer, int numSamples)
 {
     if (buffer.hasBeenCleared())
         return;
@@ -26,8 +26,8 @@ void SoftLimiter::process(juce::AudioBuffer<float>& buffer, int numSamples)
     {
         float* samples = buffer.getWritePointer(channel);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = process(samples[i]);
+            samples[i] = apply(samples[i]);
     }
 }
 
-} // namespace lumvey
+} // namespace lumvey::softLimit

@@ -10,17 +10,17 @@ namespace lumvey
 // curve that leaves the knee with slope 1 and approaches full scale without reaching it. A
 // static curve: no latency, no state, no pumping; what it costs is odd harmonics on the peaks
 // that pass the knee, faint just above it and plain when a loud chord is driven far beyond.
-struct SoftLimiter
+namespace softLimit
 {
-    static constexpr float knee = 0.501187234f;       // -6 dBFS
-    static constexpr float ceiling = 1.0f - 0x1p-24f; // the largest float below 1
 
-    static float process(float sample);
+constexpr float knee = 0.501187234f;       // -6 dBFS
+constexpr float ceiling = 1.0f - 0x1p-24f; // the largest float below 1
 
-    // Every sample of every channel in [0, numSamples).
-    static void process(juce::AudioBuffer<float>& buffer, int numSamples);
+float apply(float sample);
 
-    SoftLimiter() = delete;
-};
+// Every sample of every channel in [0, numSamples).
+void apply(juce::AudioBuffer<float>& buffer, int numSamples);
+
+} // namespace softLimit
 
 } // namespace lumvey

@@ -470,13 +470,13 @@ int bentSamplesOfHostNotes(int patch, float decibels, const std::vector<int>& no
             {
                 const float unlimited = expected.getSample(channel, i) * gain;
                 const float out = rig.audio.getSample(channel, i);
-                if (std::abs(unlimited) <= SoftLimiter::knee)
+                if (std::abs(unlimited) <= softLimit::knee)
                 {
                     EXPECT_EQ(out, unlimited) << "block " << block << " sample " << i;
                     continue;
                 }
                 ++bent;
-                EXPECT_GT(std::abs(out), SoftLimiter::knee);
+                EXPECT_GT(std::abs(out), softLimit::knee);
                 EXPECT_LE(std::abs(out), std::abs(unlimited));
                 EXPECT_LT(std::abs(out), 1.0f);
                 EXPECT_EQ(std::signbit(out), std::signbit(unlimited));
