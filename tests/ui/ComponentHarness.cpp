@@ -1,10 +1,27 @@
 #include "ComponentHarness.h"
 
+#include "DesktopRequests.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 
 namespace lumvey::test
 {
+
+// The top-level window a component is shown in, which comes to the front and takes the keyboard
+// when clicked, as an app's window does. It counts the close requests the desktop sends.
+class ComponentHarness::Window : public juce::TopLevelWindow
+{
+public:
+    Window() : juce::TopLevelWindow("Test window", false) {}
+
+    void userTriedToCloseWindow() override { ++closeRequests; }
+
+    int closeRequests = 0;
+};
 
 ComponentHarness::ComponentHarness() = default;
 
@@ -25,14 +42,15 @@ void ComponentHarness::mount(juce::Component& component, int width, int height)
 
 void ComponentHarness::unmount()
 {
-    if (mounted == nullptr)
+    if (window != nullptr)
     {
-        onDesktop = false;
-        return;
+        if (mounted != nullptr)
+            window->removeChildComponent(mounted.getComponent());
+        window->removeFromDesktop();
+        window.reset();
     }
-    if (onDesktop)
-        mounted->removeFromDesktop();
-    onDesktop = false;
+    if (mounted == nullptr)
+        return;
     mounted->setLookAndFeel(nullptr);
     mounted = nullptr;
 }
@@ -45,11 +63,32 @@ juce::Component& ComponentHarness::component() const
 
 void ComponentHarness::showOnDesktop()
 {
-    if (onDesktop)
+    if (window != nullptr)
         return;
-    component().addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    component().setVisible(true);
-    onDesktop = true;
+    window = std::make_unique<Window>();
+    window->setBounds(component().getLocalBounds().withPosition(40, 40));
+    window->addAndMakeVisible(component());
+    window->addToDesktop();
+    window->setVisible(true);
+    // The desktop activates the window: the framework then gives the keyboard to the component
+    // that wants it.
+    windowPeer().grabFocus();
+    syncWithDesktop();
+    EXPECT_TRUE(window->hasKeyboardFocus(true)) << "the window did not become active";
+}
+
+void ComponentHarness::syncWithDesktop()
+{
+    const int before = window->closeRequests;
+    sendCloseRequest(windowPeer());
+    EXPECT_TRUE(pumpUntil([&] { return window->closeRequests > before; }))
+        << "the window did not hear from the desktop";
+}
+
+juce::ComponentPeer& ComponentHarness::windowPeer() const
+{
+    jassert(window != nullptr && window->getPeer() != nullptr);
+    return *window->getPeer();
 }
 
 juce::Image ComponentHarness::snapshot(float scale) const
@@ -85,8 +124,23 @@ juce::MouseEvent ComponentHarness::makeEvent(juce::Component& target, juce::Poin
         juce::Desktop::getInstance().getMainMouseSource(), position, mods,
         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
         juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-        juce::MouseInputSource::defaultTiltY, &target, &target, juce::Time::getCurrentTime(),
-        downPosition, downTime, clicks, dragged);
+        juce::MouseInputSource::defaultTiltY, &target, &target, now(), downPosition, downTime,
+        clicks, dragged);
+}
+
+juce::Time ComponentHarness::now() const
+{
+    return clock.value_or(juce::Time::getCurrentTime());
+}
+
+void ComponentHarness::setClock(juce::Time time)
+{
+    clock = time;
+}
+
+void ComponentHarness::advanceClock(int milliseconds)
+{
+    clock = now() + juce::RelativeTime::milliseconds(milliseconds);
 }
 
 void ComponentHarness::mouseMove(juce::Point<int> at)
@@ -99,7 +153,7 @@ void ComponentHarness::mouseMove(juce::Point<int> at)
 void ComponentHarness::mouseDown(juce::Point<int> at, juce::ModifierKeys mods)
 {
     downAt = at;
-    downTime = juce::Time::getCurrentTime();
+    downTime = now();
     auto& target = componentAt(at);
     if (target.isEnabled())
         target.mouseDown(makeEvent(target, at, mods, 1, false));
@@ -173,6 +227,43 @@ bool ComponentHarness::pressKey(const juce::KeyPress& key)
             break;
     }
     return false;
+}
+
+void ComponentHarness::windowMouseEvent(juce::Point<int> at, juce::ModifierKeys buttons)
+{
+    windowPeer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                                  window->getLocalPoint(mounted.getComponent(), at).toFloat(),
+                                  buttons, juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation,
+                                  now().toMilliseconds());
+}
+
+void ComponentHarness::pressThroughWindow(juce::Point<int> at)
+{
+    windowMouseEvent(at, {}); // the pointer arrives first
+    windowMouseEvent(at, juce::ModifierKeys::leftButtonModifier);
+}
+
+void ComponentHarness::releaseThroughWindow(juce::Point<int> at)
+{
+    windowMouseEvent(at, {});
+}
+
+void ComponentHarness::clickThroughWindow(juce::Point<int> at)
+{
+    pressThroughWindow(at);
+    releaseThroughWindow(at);
+}
+
+void ComponentHarness::clickThroughDesktop(juce::Point<int> at)
+{
+    sendClick(windowPeer(), window->getLocalPoint(mounted.getComponent(), at));
+    syncWithDesktop();
+}
+
+bool ComponentHarness::pressKeyThroughWindow(const juce::KeyPress& key)
+{
+    return windowPeer().handleKeyPress(key);
 }
 
 juce::Image paintImage(int width, int height, juce::Colour fill,

@@ -19,7 +19,10 @@
 // starts the message manager). The harness restores the Dark theme when it is destroyed, so a
 // test that switches themes leaves nothing behind. Mouse and key events are delivered by calling
 // the components' handlers directly, as the framework would after hit-testing; nothing is shown
-// on screen unless showOnDesktop() is called (needed only for keyboard focus).
+// on screen unless showOnDesktop() is called. A component on the desktop can take the keyboard
+// focus, and gestures "through the window" go the whole way the desktop's events go: the
+// framework finds the component under the pointer, moves the keyboard focus on a press and counts
+// double-clicks, and offers keys to the focused component and its parents.
 
 #include "ui/LumveyLookAndFeel.h"
 #include "ui/Theme.h"
@@ -27,6 +30,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumvey::test
@@ -47,8 +52,14 @@ public:
     void unmount();
     juce::Component& component() const;
 
-    // Puts the mounted component on the desktop (under Xvfb), so it can take keyboard focus.
+    // Puts the mounted component in a window of its own on the desktop (under Xvfb) and waits
+    // until the desktop has made that window the active one, as a user's click on it would.
     void showOnDesktop();
+    // Waits until the window has handled everything the desktop sent it so far. A change of the
+    // active window arrives as an event of its own, after the gesture that caused it.
+    void syncWithDesktop();
+    // The window's native peer (after showOnDesktop).
+    juce::ComponentPeer& windowPeer() const;
 
     // Paints the mounted component and its children into a new image. A scale above 1 enlarges
     // the drawing, so thin lines and text have fully covered pixels whose colour can be checked.
@@ -78,18 +89,39 @@ public:
     // child has focus) and then to its parents, as the framework does; true when one used it.
     bool pressKey(const juce::KeyPress& key);
 
+    // Gestures through the window (after showOnDesktop), in the mounted component's coordinates.
+    // A key no component uses is Tab's chance to move the focus on, as on screen.
+    void pressThroughWindow(juce::Point<int> at);
+    void releaseThroughWindow(juce::Point<int> at);
+    void clickThroughWindow(juce::Point<int> at);
+    bool pressKeyThroughWindow(const juce::KeyPress& key);
+    // A click sent through the X server, which the window handles among the desktop's other
+    // events in the order they come (a change of the active window that the click sets off
+    // follows it at once); returns once the window has handled it.
+    void clickThroughDesktop(juce::Point<int> at);
+
+    // The time stamped on every event: the wall clock until a test sets a clock of its own, which
+    // then moves only when the test moves it.
+    void setClock(juce::Time now);
+    void advanceClock(int milliseconds);
+
     // The deepest visible child under a point of the mounted component (the component itself when
     // no child is there).
     juce::Component& componentAt(juce::Point<int> at) const;
 
 private:
+    class Window;
+
     juce::MouseEvent makeEvent(juce::Component& target, juce::Point<int> inMounted,
                                juce::ModifierKeys mods, int clicks, bool dragged) const;
+    juce::Time now() const;
+    void windowMouseEvent(juce::Point<int> at, juce::ModifierKeys buttons);
 
     LumveyLookAndFeel look;
     // Safe: a test may destroy the component before the harness.
     juce::Component::SafePointer<juce::Component> mounted;
-    bool onDesktop = false;
+    std::unique_ptr<Window> window;
+    std::optional<juce::Time> clock;
     juce::Point<int> downAt;
     juce::Time downTime;
 };

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/ChordVoicing.h"
+#include "core/TestProgressions.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryHome.h"
 #include "ui/PluginEditor.h"
 
 #include <memory>
+#include <string>
 
 namespace lumvey::test
 {
@@ -45,5 +48,23 @@ struct EditorFixture
     std::unique_ptr<LumveyProcessor> processor;
     std::unique_ptr<LumveyEditor> editor;
 };
+
+// C | Am | F | G, one bar each, voiced: a progression for the editor's gestures to act on.
+inline Sequence fourChords()
+{
+    auto sequence = sequenceOf({chordStep(chord(0)), chordStep(chord(9, ChordQuality::Minor)),
+                                chordStep(chord(5)), chordStep(chord(7))});
+    revoiceSequence(sequence, {});
+    return sequence;
+}
+
+// The chord symbols of the steps, "-" for a rest: "C Am F G".
+inline std::string chordNames(const Sequence& sequence)
+{
+    std::string text;
+    for (const auto& step : sequence.steps)
+        text += (text.empty() ? "" : " ") + (step.chord ? step.chord->symbol(false) : "-");
+    return text;
+}
 
 } // namespace lumvey::test

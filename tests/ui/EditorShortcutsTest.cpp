@@ -1,5 +1,3 @@
-#include "core/ChordVoicing.h"
-#include "core/TestProgressions.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
@@ -14,9 +12,8 @@ namespace lumvey
 namespace
 {
 
-using lumvey::test::chord;
-using lumvey::test::chordStep;
-using lumvey::test::sequenceOf;
+using lumvey::test::chordNames;
+using lumvey::test::fourChords;
 using Tab = ChordEditorOverlay::Tab;
 using Key = juce::KeyPress;
 
@@ -27,23 +24,6 @@ constexpr auto alt = juce::ModifierKeys::altModifier;
 Key key(int code, int modifiers = 0, juce::juce_wchar character = 0)
 {
     return Key(code, juce::ModifierKeys(modifiers), character);
-}
-
-// C | Am | F | G, one bar each, voiced.
-Sequence fourChords()
-{
-    auto sequence = sequenceOf({chordStep(chord(0)), chordStep(chord(9, ChordQuality::Minor)),
-                                chordStep(chord(5)), chordStep(chord(7))});
-    revoiceSequence(sequence, {});
-    return sequence;
-}
-
-std::string describe(const Sequence& sequence)
-{
-    std::string text;
-    for (const auto& step : sequence.steps)
-        text += (text.empty() ? "" : " ") + (step.chord ? step.chord->symbol(false) : "-");
-    return text;
 }
 
 // The editor of the standalone app (or of a plug-in host) on the desktop-less harness, holding
@@ -60,7 +40,7 @@ struct ShortcutRig
     LumveyEditor& editor() { return *fixture.editor; }
     LumveyProcessor& processor() { return *fixture.processor; }
     bool press(const Key& k) { return harness.pressKey(k); }
-    std::string chords() { return describe(*processor().currentSequence()); }
+    std::string chords() { return chordNames(*processor().currentSequence()); }
 
     // Opens the chord editor on a step as the timeline would.
     void openChordEditor(int step, Tab tab)
