@@ -144,6 +144,25 @@ bool chordEditorKey(ChordEditorOverlay& overlay, const juce::KeyPress& key)
            (isLetter(key, 'R') && !command) || (isLetter(key, 'D') && command);
 }
 
+// Space plays, or stops and rewinds, in the standalone app; in a plug-in host it belongs to the
+// host's transport.
+bool transportKey(LumveyProcessor& processor, const juce::KeyPress& key)
+{
+    if (!isKey(key, juce::KeyPress::spaceKey) || !noModifiers(key) ||
+        processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return false;
+    if (processor.playing.load())
+    {
+        processor.stopPlayback();
+    }
+    else
+    {
+        processor.playing = true;
+        processor.paused = false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool LumveyEditor::keyPressed(const juce::KeyPress& key)
@@ -153,6 +172,11 @@ bool LumveyEditor::keyPressed(const juce::KeyPress& key)
     const bool escape = isKey(key, juce::KeyPress::escapeKey) && noModifiers(key);
     const bool overlayShown = chordEditor.isVisible();
     const int selected = sequenceView.selectedIndex;
+
+    // The settings page hides the progression: only the transport, which shows on both pages,
+    // answers keys there.
+    if (page == Page::Settings)
+        return !focusInTextEditor() && transportKey(processor, key);
 
     if (command && isLetter(key, 'Z'))
     {
@@ -194,21 +218,8 @@ bool LumveyEditor::keyPressed(const juce::KeyPress& key)
         return true;
     }
 
-    // In a plug-in host Space belongs to the host's transport.
-    if (isKey(key, juce::KeyPress::spaceKey) && noModifiers(key) &&
-        processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-    {
-        if (processor.playing.load())
-        {
-            processor.stopPlayback();
-        }
-        else
-        {
-            processor.playing = true;
-            processor.paused = false;
-        }
+    if (transportKey(processor, key))
         return true;
-    }
 
     if (command)
     {

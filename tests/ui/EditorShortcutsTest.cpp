@@ -184,6 +184,71 @@ TEST(EditorShortcuts, SpacePlaysAndStopsWithRewindInTheStandaloneAppOnly)
     EXPECT_FALSE(hosted.processor().playing.load());
 }
 
+// The settings page hides the timeline and the chord editor: a key there must not change a
+// progression the user cannot see. The transport bar stays on both pages, and so does Space.
+TEST(EditorShortcuts, OnTheSettingsPageOnlySpaceActs)
+{
+    struct Case
+    {
+        const char* name;
+        Key key;
+    };
+    const Case cases[] = {
+        {"Backspace", key(Key::backspaceKey)},
+        {"Delete", key(Key::deleteKey)},
+        {"R", key('r')},
+        {"Return", key(Key::returnKey)},
+        {"E", key('e')},
+        {"Left", key(Key::leftKey)},
+        {"Right", key(Key::rightKey)},
+        {"Cmd+D", key('d', cmd)},
+        {"Cmd+Z", key('z', cmd)},
+        {"Cmd+Shift+Z", key('Z', cmd | shift)},
+        {"Cmd+equals", key('=', cmd)},
+        {"Cmd+0", key('0', cmd)},
+        {"Escape while a generation is pending", key(Key::escapeKey)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShortcutRig rig;
+        auto& editor = rig.editor();
+        auto& processor = rig.processor();
+        // A history both ways, a selection, a zoom and a pending generation for the keys to act on.
+        processor.insertRestAfter(0);
+        processor.insertRestAfter(0);
+        processor.undo();
+        editor.sequenceView.selectedIndex = 1;
+        editor.sequenceView.zoomIn();
+        editor.awaitingResult = true;
+        int cancels = 0;
+        editor.promptBar.onCancel = [&cancels]
+        {
+            ++cancels;
+        };
+        const auto before = rig.chords();
+        editor.showPage(LumveyEditor::Page::Settings);
+
+        EXPECT_FALSE(rig.press(c.key));
+        EXPECT_EQ(rig.chords(), before);
+        EXPECT_EQ(processor.undoCount(), 1);
+        EXPECT_EQ(processor.redoCount(), 1);
+        EXPECT_EQ(editor.sequenceView.selectedIndex, 1);
+        EXPECT_EQ(editor.sequenceView.zoomLevel, 1);
+        EXPECT_FALSE(editor.chordEditor.isVisible());
+        EXPECT_EQ(cancels, 0);
+        EXPECT_FALSE(processor.playing.load());
+    }
+
+    ShortcutRig rig;
+    rig.editor().showPage(LumveyEditor::Page::Settings);
+    EXPECT_TRUE(rig.press(key(Key::spaceKey)));
+    EXPECT_TRUE(rig.processor().playing.load());
+    EXPECT_TRUE(rig.press(key(Key::spaceKey)));
+    EXPECT_FALSE(rig.processor().playing.load());
+    EXPECT_TRUE(rig.processor().player.rewindRequested.load());
+}
+
 TEST(EditorShortcuts, EscapeCancelsAGenerationBeforeItClosesTheChordEditor)
 {
     ShortcutRig rig;
