@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumvey
 {
@@ -83,6 +84,8 @@ bool SequenceView::isOnZoomButton(juce::Point<int> point) const
 void SequenceView::mouseDown(const juce::MouseEvent& event)
 {
     headerDragArmed = false;
+    pressOpenedEditor = false;
+    const auto revealing = std::exchange(revealingPress, std::nullopt);
     const auto point = event.getPosition();
     const auto pointF = point.toFloat();
     pointer = point;
@@ -94,6 +97,11 @@ void SequenceView::mouseDown(const juce::MouseEvent& event)
     {
         if (menuPress)
             return;
+        if (isSecondClickOf(revealing, selectedIndex, event))
+        {
+            editByDoubleClick(selectedIndex);
+            return;
+        }
         if (selected.editButton.contains(pointF))
         {
             if (onEditStep)
@@ -130,13 +138,20 @@ void SequenceView::mouseDown(const juce::MouseEvent& event)
     const auto controls = selectionControlsFor(index);
     if (controls.panel.isEmpty())
     {
-        if (controls.editButton.contains(pointF))
+        const bool onEditButton = controls.editButton.contains(pointF);
+        const auto action = actionAt(controls, point);
+        if ((onEditButton || action) && isSecondClickOf(revealing, index, event))
+        {
+            editByDoubleClick(index);
+            return;
+        }
+        if (onEditButton)
         {
             if (onEditStep)
                 onEditStep(index);
             return;
         }
-        if (const auto action = actionAt(controls, point))
+        if (action)
         {
             if (isActionEnabled(*action, index) && onStepAction)
                 onStepAction(*action, index);
@@ -147,6 +162,8 @@ void SequenceView::mouseDown(const juce::MouseEvent& event)
     // Prepare a drag: a resize from the block's right-hand strip, else a move once the pointer
     // has travelled far enough.
     const Step& step = sequence->steps[static_cast<size_t>(index)];
+    if (selectedIndex != index)
+        revealingPress = RevealingPress{index, event.eventTime};
     selectedIndex = dragIndex = index;
     dragStart = point;
     dragMoved = false;
@@ -160,6 +177,24 @@ void SequenceView::mouseDown(const juce::MouseEvent& event)
     repaint();
     if (onSelect)
         onSelect(index);
+}
+
+bool SequenceView::isSecondClickOf(const std::optional<RevealingPress>& revealing, int index,
+                                   const juce::MouseEvent& event) const
+{
+    // The same rule as the framework's own double-click: strictly within the interval.
+    return revealing && revealing->index == index &&
+           event.eventTime - revealing->time <
+               juce::RelativeTime::milliseconds(juce::MouseEvent::getDoubleClickTimeout());
+}
+
+void SequenceView::editByDoubleClick(int index)
+{
+    pressOpenedEditor = true;
+    selectedIndex = index;
+    repaint();
+    if (onEditStep)
+        onEditStep(index);
 }
 
 void SequenceView::mouseDrag(const juce::MouseEvent& event)
@@ -259,6 +294,9 @@ void SequenceView::mouseUp(const juce::MouseEvent& event)
     dragMode = DragMode::None;
     dragIndex = -1;
     dragMoved = false;
+    // A drag moved the controls away from where the press brought them up.
+    if (commit)
+        revealingPress.reset();
     pointer = event.getPosition();
     updateCursor(event.getPosition());
     repaint();
@@ -272,18 +310,15 @@ void SequenceView::mouseUp(const juce::MouseEvent& event)
 
 void SequenceView::mouseDoubleClick(const juce::MouseEvent& event)
 {
+    if (pressOpenedEditor)
+        return;
     const auto point = event.getPosition();
     const auto selected = selectionControlsFor(selectedIndex);
     if (!selected.panel.isEmpty() && selected.panel.contains(point.toFloat()))
         return;
 
-    const int index = blockIndexAt(point);
-    if (index < 0)
-        return;
-    selectedIndex = index;
-    repaint();
-    if (onEditStep)
-        onEditStep(index);
+    if (const int index = blockIndexAt(point); index >= 0)
+        editByDoubleClick(index);
 }
 
 void SequenceView::mouseMove(const juce::MouseEvent& event)

@@ -99,6 +99,18 @@ public:
     double grabOffset = 0.0;
     bool dragMoved = false;
 
+    // The press that selected a step and so put its controls under the pointer. A press on those
+    // controls within the double-click interval is that click's second half: it edits the step.
+    struct RevealingPress
+    {
+        int index = -1;
+        juce::Time time;
+    };
+    std::optional<RevealingPress> revealingPress;
+    // The current press opened the chord editor as a double-click's second click, so the
+    // double-click event that follows its release opens nothing more.
+    bool pressOpenedEditor = false;
+
     static constexpr int maxZoomLevel = 5;
 
     void zoomIn();
@@ -154,6 +166,9 @@ private:
     std::optional<StepAction> actionAt(const SelectionControls& controls,
                                        juce::Point<int> point) const;
     bool isOnZoomButton(juce::Point<int> point) const;
+    bool isSecondClickOf(const std::optional<RevealingPress>& revealing, int index,
+                         const juce::MouseEvent& event) const;
+    void editByDoubleClick(int index);
 
     // Where the pointer was at the last mouse event over the view; none once it left.
     std::optional<juce::Point<int>> pointer;

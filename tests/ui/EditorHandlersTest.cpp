@@ -163,6 +163,8 @@ protected:
     {
         harness.click(bodyOfBlock(index));
         ASSERT_EQ(editor.sequenceView.selectedIndex, index);
+        // Later than a double-click's second half: the user saw the controls come up.
+        harness.advanceClock(juce::MouseEvent::getDoubleClickTimeout());
         for (const auto& [candidate, bounds] :
              editor.sequenceView.selectionControlsFor(index).actions)
             if (candidate == action)

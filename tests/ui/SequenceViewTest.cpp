@@ -565,6 +565,49 @@ TEST_F(SequenceViewTest, PressesOnTheFloatingPanelNeverReachTheBlock)
     EXPECT_EQ(view.dragIndex, -1);
 }
 
+// The press that selects a block brings its controls up under the pointer: a press on them
+// within the double-click interval is the second half of a double-click on the block, and the
+// double-click event that follows it opens nothing more.
+TEST_F(SequenceViewTest, APressOnControlsJustBroughtUpEditsTheStep)
+{
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<const Sequence> sequence;
+        int width;
+        juce::Point<int> at;
+        int millisecondsBetween;
+        std::vector<std::string> log;
+    };
+    const int interval = juce::MouseEvent::getDoubleClickTimeout();
+    // Step 1's Delete button sits inside its block; the lone step's Duplicate button on a
+    // floating panel over it.
+    const juce::Point<int> inlineDelete{249 + 4 * 27 + 5, 120};
+    const juce::Point<int> panelDuplicate{68 + 2 * 27 + 5, 115};
+    const auto four = fourBars();
+    const auto lone = progression({chordStep("C", 4)});
+    const Case cases[] = {
+        {"inline, soon after", four, 984, inlineDelete, 150, {"select 1", "edit 1"}},
+        {"inline, too late", four, 984, inlineDelete, interval, {"select 1", "action 4 1"}},
+        {"on a panel, soon after", lone, 251, panelDuplicate, interval - 1, {"select 0", "edit 0"}},
+        {"on a panel, too late", lone, 251, panelDuplicate, interval, {"select 0", "action 2 0"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view.log.clear();
+        view.selectedIndex = -1;
+        show(c.sequence, c.width);
+        harness.setClock(juce::Time(1'000'000'000'000));
+        harness.click(c.at);
+        harness.advanceClock(c.millisecondsBetween);
+        harness.click(c.at);
+        if (c.millisecondsBetween < interval) // the framework's double-click
+            view.mouseDoubleClick(eventFor(view, c.at, c.at, {}, 2));
+        EXPECT_EQ(view.log, c.log);
+    }
+}
+
 TEST_F(SequenceViewTest, DoubleClickEditsTheBlock)
 {
     show(fourBars());
