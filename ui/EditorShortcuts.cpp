@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/PluginEditor.h"
 
 #include <algorithm>
@@ -52,11 +53,7 @@ bool focusWithin(const juce::Component& area)
 
 bool focusInTextEditor()
 {
-    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr;
-         c = c->getParentComponent())
-        if (dynamic_cast<juce::TextEditor*>(c) != nullptr)
-            return true;
-    return false;
+    return isInTextEditor(juce::Component::getCurrentlyFocusedComponent());
 }
 
 // Arrows move the explorer's card selection by a row or a card and let the new card be heard.

@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace lumvey
 {
@@ -281,6 +282,12 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
     {
         applyTheme();
     };
+
+    // Choosers, buttons, switches and knobs used with the mouse leave the keyboard to the
+    // editor's shortcuts.
+    for (auto* bar : std::initializer_list<juce::Component*>{&promptBar, &editBar, &scaleFeelBar,
+                                                             &creativeBar, &transportBar})
+        keyboardHandBack.watch(*bar);
 
     sequenceChanged();
     statusLabel.setText(processor.statusText, juce::dontSendNotification);

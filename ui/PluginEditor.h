@@ -5,6 +5,7 @@
 #include "ui/CreativeBar.h"
 #include "ui/EditBar.h"
 #include "ui/GenerationOverlay.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/KeyboardPanel.h"
 #include "ui/LumveyLookAndFeel.h"
 #include "ui/PromptBar.h"
@@ -161,6 +162,8 @@ private:
     void settleFocusOnce();
 
     bool focusSettled = false;
+    // Declared after the components it watches, so it lets go of them first.
+    KeyboardHandBack keyboardHandBack{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LumveyEditor)
 };

@@ -1,11 +1,15 @@
 #include "plugin/PluginProcessor.h"
+#include "support/MessageLoop.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
 #include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Where keys and clicks go in the standalone app's editor, with gestures delivered through a real
 // window the way the desktop delivers them: the framework picks the component under the pointer,
@@ -17,7 +21,23 @@ namespace lumvey
 namespace
 {
 
+using Key = juce::KeyPress;
 using test::boundsWithin;
+
+Key key(int code, juce::juce_wchar character = 0)
+{
+    return Key(code, juce::ModifierKeys(), character);
+}
+
+Key typed(char letter)
+{
+    return key(letter, static_cast<juce::juce_wchar>(letter));
+}
+
+bool menuShowing()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
 
 // The standalone app's editor on the desktop, holding C Am F G; the editor has the keyboard.
 struct WindowRig
@@ -33,10 +53,143 @@ struct WindowRig
     LumveyEditor& editor() { return *fixture.editor; }
     LumveyProcessor& processor() { return *fixture.processor; }
     std::string chords() { return test::chordNames(*processor().currentSequence()); }
+    juce::Point<int> centreOf(const juce::Component& c)
+    {
+        return boundsWithin(c, editor()).getCentre();
+    }
+
+    void tabTo(const juce::Component& control)
+    {
+        for (int presses = 0; presses < 80 && !control.hasKeyboardFocus(false); ++presses)
+            press(key(Key::tabKey));
+        ASSERT_TRUE(control.hasKeyboardFocus(false));
+    }
+
+    void click(juce::Point<int> at)
+    {
+        harness.clickThroughWindow(at);
+        harness.advanceClock(1000); // the next click is a click of its own
+    }
+    bool press(const Key& k) { return harness.pressKeyThroughWindow(k); }
+
+    // A chooser opens its menu a moment after the press; Escape closes it unused.
+    void closeMenu()
+    {
+        ASSERT_TRUE(test::pumpUntil([] { return menuShowing(); }));
+        press(key(Key::escapeKey));
+        EXPECT_TRUE(test::pumpUntil([] { return !menuShowing(); }));
+    }
 
     test::EditorFixture fixture;
     test::ComponentHarness harness;
 };
+
+// A key picked with the mouse must not leave the keyboard with the Key chooser, where Right
+// transposes the whole progression once more instead of moving the selected chord.
+TEST(EditorFocus, AKeyPickedWithTheMouseLeavesTheArrowsToTheShortcuts)
+{
+    WindowRig rig;
+    auto& keyBox = rig.editor().scaleFeelBar.keyBox;
+    rig.click(rig.centreOf(keyBox));
+    ASSERT_TRUE(test::pumpUntil([] { return menuShowing(); }));
+    // The menu opens on C: Down and Return pick C#.
+    rig.press(key(Key::downKey));
+    rig.press(key(Key::returnKey));
+    ASSERT_TRUE(test::pumpUntil([&] { return keyBox.getSelectedId() == 2 && !menuShowing(); }));
+    ASSERT_EQ(rig.chords(), "C# A#m F# G#");
+    const int undoSteps = rig.processor().undoCount();
+
+    rig.editor().sequenceView.selectedIndex = 1;
+    EXPECT_TRUE(rig.press(key(Key::rightKey)));
+    EXPECT_EQ(rig.chords(), "C# F# A#m G#");
+    EXPECT_EQ(keyBox.getSelectedId(), 2);
+    EXPECT_EQ(rig.processor().undoCount(), undoSteps + 1);
+}
+
+// One of each kind of control on each bar, by name.
+std::vector<std::pair<std::string, juce::Component*>> barControls(LumveyEditor& e)
+{
+    return {
+        {"Key chooser", &e.scaleFeelBar.keyBox},
+        {"Voicing chooser", &e.scaleFeelBar.voicingBox},
+        {"Bass +8ve switch", &e.scaleFeelBar.bassOctaveToggle},
+        {"Octave knob", &e.scaleFeelBar.octaveKnob->slider()},
+        {"Arp mode chooser", &e.creativeBar.modeBox},
+        {"Legato switch", &e.creativeBar.legatoToggle},
+        {"Strum knob", &e.creativeBar.strumKnob->slider()},
+        {"Loop switch", &e.transportBar.loopToggle},
+        {"Play button", &e.transportBar.playButton},
+        {"Beats-per-bar chooser", &e.transportBar.numeratorBox},
+        {"Instrument chooser", &e.transportBar.instrumentBox},
+        {"Tempo knob, whose value box can be typed in", &e.transportBar.tempoSlider},
+        {"Output knob", &e.transportBar.outputKnob->slider()},
+        {"Vary button", &e.editBar.varyButton},
+        {"Rhythm pattern chooser", &e.editBar.patternBox},
+        {"Rhythm amount knob", &e.editBar.amountSlider},
+        {"Bars chooser", &e.promptBar.barsBox},
+        {"Compose mode switch", &e.promptBar.modeSwitch},
+    };
+}
+
+TEST(EditorFocus, ChoosersButtonsSwitchesAndKnobsUsedWithTheMouseGiveTheKeyboardBack)
+{
+    const auto count = barControls(*test::EditorFixture().editor).size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        WindowRig rig;
+        const auto [name, control] = barControls(rig.editor())[i];
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(control->isShowing());
+        // A knob is pressed on its face, not on its value box.
+        auto area = control->getLocalBounds();
+        if (auto* knob = dynamic_cast<juce::Slider*>(control))
+            area = knob->getLookAndFeel().getSliderLayout(*knob).sliderBounds;
+        rig.click(rig.editor().getLocalArea(control, area).getCentre());
+        if (dynamic_cast<juce::ComboBox*>(control) != nullptr)
+            rig.closeMenu();
+        EXPECT_TRUE(rig.editor().hasKeyboardFocus(false));
+    }
+}
+
+// The prompt field and a value box that can be typed in keep what is typed.
+TEST(EditorFocus, TextFieldsKeepTheKeyboardWhileTypedIn)
+{
+    WindowRig rig;
+    auto& prompt = rig.editor().promptBar.promptEditor;
+    rig.click(rig.centreOf(prompt));
+    EXPECT_TRUE(prompt.hasKeyboardFocus(false));
+    rig.press(typed('r'));
+    EXPECT_EQ(prompt.getText(), "r");
+    EXPECT_EQ(rig.chords(), "C Am F G");
+
+    auto& tempo = rig.editor().transportBar.tempoSlider;
+    auto valueBox = boundsWithin(tempo, rig.editor()).removeFromBottom(8);
+    rig.click(valueBox.getCentre());
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE(dynamic_cast<const juce::TextEditor*>(focused), nullptr);
+    EXPECT_TRUE(tempo.isParentOf(focused));
+    rig.press(typed('r'));
+    EXPECT_EQ(rig.chords(), "C Am F G");
+}
+
+// The framework moves the keyboard to the next control on Tab; a user who gets to a chooser that
+// way uses it with the arrows, until the mouse is used on it.
+TEST(EditorFocus, AChooserReachedWithTabKeepsTheKeyboard)
+{
+    WindowRig rig;
+    auto& keyBox = rig.editor().scaleFeelBar.keyBox;
+    rig.tabTo(keyBox);
+
+    rig.editor().sequenceView.selectedIndex = 1;
+    EXPECT_TRUE(rig.press(key(Key::rightKey)));
+    EXPECT_EQ(keyBox.getSelectedId(), 2);
+    // The chooser tells of the change by a message of its own.
+    EXPECT_TRUE(test::pumpUntil([&] { return rig.chords() == "C# A#m F# G#"; }));
+
+    rig.click(rig.centreOf(keyBox));
+    rig.closeMenu();
+    EXPECT_TRUE(rig.editor().hasKeyboardFocus(false));
+}
 
 // The first click on a block selects it and brings up its step controls under the pointer: a
 // second click there soon after is the second half of a double-click, not a press of a control.
