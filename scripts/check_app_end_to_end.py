@@ -7,6 +7,8 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
   focus      Space, R and Ctrl+Z work as soon as the window shows, before any click: the editor,
              not the window or its Options button, has the keyboard focus, even for the key
              that arrives together with the window's activation.
+  options    the window's options button clicked and its menu closed with Escape: the button
+             keeps no keyboard focus (it is found without its label), so Space plays and stops.
   generate   a prompt typed and Generate pressed with the built-in provider puts a progression on
              the timeline.
   playback   Space plays and stops, and the playhead moves while playing, on a private JACK
@@ -26,7 +28,7 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              3 s with status 0.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
-through the same code, so it runs focus, generate, edit-keys, export and sound-server).
+through the same code, so it runs focus, options, generate, edit-keys, export and sound-server).
 
 What the app shows is read from its window's pixels, in editor rectangles of the layout
 (ui/EditorLayout.cpp) at the default size, plus the files the app writes. Keys and clicks go
@@ -405,6 +407,30 @@ class App:
             pass
         return path
 
+    def other_window(self):
+        """A window of the app other than its main one that is on screen (a menu or a dialog);
+        None when there is none."""
+        for window in self.dpy.screen().root.query_tree().children:
+            try:
+                if (window.id != self.window.id
+                        and appwin.window_pid(self.dpy, window) == self.process.pid
+                        and window.get_attributes().map_state == X.IsViewable):
+                    return window
+            except Exception:  # the window went away while we looked at it
+                continue
+        return None
+
+    def painted(self, window):
+        size = window.get_geometry()
+        return appwin.ink_pixels(self.dpy, window, (0, 0), (0, 0, size.width, size.height)) > 1000
+
+    def click_options(self):
+        """Clicks the standalone window's options button, at the left of its title bar (the
+        framework places it at 8, 6 in the window, 60 wide, 8 less high than the title bar)."""
+        border, top = self.origin
+        title_bar = top - border
+        self.click((8 + 30, 6 + (title_bar - 8) // 2), window=self.window)
+
     # Input ------------------------------------------------------------------------------------
 
     def keycode(self, name):
@@ -540,6 +566,25 @@ def case_focus(app):
     app.wait_same(TIMELINE, empty, "Ctrl+Z to undo the rest", tolerance=40)
 
 
+def case_options(app):
+    """The window's options button, clicked, and its menu, closed again, leave the keyboard with
+    the editor."""
+    app.start()
+    idle_play = app.wait_stable(PLAY_BUTTON)
+    app.click_options()
+    app.wait_for(lambda: app.other_window() is not None, "the options menu")
+    menu = app.other_window()
+    app.wait_for(lambda: app.painted(menu), "the options menu to be painted")
+    app.screenshot("options-menu", menu)
+    app.key("Escape")
+    app.wait_for(lambda: app.other_window() is None, "the options menu to close")
+
+    app.key("space")
+    app.wait_change(PLAY_BUTTON, idle_play, "Space to turn Play into Pause")
+    app.key("space")
+    app.wait_same(PLAY_BUTTON, idle_play, "a second Space to show Play again")
+
+
 def case_generate(app):
     app.start()
     shown = generate(app)
@@ -609,26 +654,9 @@ def case_export(app):
     generate(app)
     music = os.path.join(app.home, "Music")
     app.click(EXPORT_BUTTON_CENTRE)
-
-    def dialog():
-        for window in app.dpy.screen().root.query_tree().children:
-            try:
-                if (window.id != app.window.id
-                        and appwin.window_pid(app.dpy, window) == app.process.pid
-                        and window.get_attributes().map_state == X.IsViewable):
-                    return window
-            except Exception:
-                continue
-        return None
-
-    app.wait_for(lambda: dialog() is not None, "the export dialog")
-    box = dialog()
-
-    def dialog_painted():
-        size = box.get_geometry()
-        return appwin.ink_pixels(app.dpy, box, (0, 0), (0, 0, size.width, size.height)) > 1000
-
-    app.wait_for(dialog_painted, "the export dialog to be painted")
+    app.wait_for(lambda: app.other_window() is not None, "the export dialog")
+    box = app.other_window()
+    app.wait_for(lambda: app.painted(box), "the export dialog to be painted")
     app.screenshot("export-dialog", box)
     # The dialog proposes the file in the Music folder; its Save button, at the bottom right,
     # saves it there.
@@ -654,7 +682,7 @@ def case_export(app):
         fail("the exported file is not the progression: %s" % result.stdout[:300])
     print("exported %s: %d tracks, %d notes" % (written, len(midi["tracks"]), len(notes)))
     # The window ignores a close request while the dialog is still up.
-    app.wait_for(lambda: dialog() is None, "the export dialog to close")
+    app.wait_for(lambda: app.other_window() is None, "the export dialog to close")
 
 
 def ollama_settings():
@@ -737,6 +765,7 @@ def case_close(app_factory):
 
 CASES = {
     "focus": (case_focus, None),
+    "options": (case_options, None),
     "generate": (case_generate, builtin_settings),
     "playback": (case_playback, builtin_settings),
     "sound-server": (case_sound_server, None),

@@ -461,17 +461,17 @@ void LumveyEditor::visibilityChanged()
 void LumveyEditor::takeFocusFromWrapper()
 {
     // When the desktop activates the standalone window, the window takes the keyboard focus
-    // itself, or passes it to the first component in its focus order that wants it: its
-    // "Options" button. The editor wants it, so Space works at once, even for the key press that
-    // arrives together with the activation.
+    // itself, or passes it to the first component in its focus order that wants it: one of its
+    // own buttons (the options menu, the title bar's). The editor wants it, so Space works at
+    // once, even for the key press that arrives together with the activation. The window's
+    // buttons are found as its direct children, whatever their labels say.
     if (auto* window = getTopLevelComponent();
         processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && window != this)
     {
         window->setWantsKeyboardFocus(false);
         for (auto* child : window->getChildren())
             if (auto* button = dynamic_cast<juce::Button*>(child))
-                if (button->getButtonText() == "Options")
-                    button->setWantsKeyboardFocus(false);
+                button->setWantsKeyboardFocus(false);
     }
 
     if (isShowing() && !hasKeyboardFocus(true))

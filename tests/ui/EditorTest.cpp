@@ -388,22 +388,33 @@ TEST(Editor, DestructionClearsTheCallbacks)
     EXPECT_TRUE(fixture.processor->generation.onConnectionTested == nullptr);
 }
 
-// A window like the standalone app's: its own "Options" button first in the focus order, the
-// editor below it. (Not put on screen: a bare X server lacks the window-manager atoms.)
-TEST(Editor, KeepsTheKeyboardFocusFromTheWrappersOptionsButton)
+// A window like the standalone app's: its own buttons (its options menu, its title bar's) first
+// in the focus order, the editor below them. They are found whatever their labels say, so a
+// translated or changed label does not give them the keyboard back.
+TEST(Editor, KeepsTheKeyboardFocusFromTheWrappersButtons)
 {
-    EditorFixture fixture(true);
-    juce::Component window;
-    juce::TextButton options("Options");
-    window.addAndMakeVisible(options);
-    options.setBounds(8, 6, 60, 20);
-    EXPECT_TRUE(options.getWantsKeyboardFocus());
-    window.addAndMakeVisible(*fixture.editor);
+    for (const auto* label : {"Options", "Optionen", ""})
+    {
+        SCOPED_TRACE(label);
+        EditorFixture fixture(true);
+        juce::Component window;
+        juce::TextButton options(label);
+        juce::TextButton close("X");
+        for (auto* button : {&options, &close})
+        {
+            window.addAndMakeVisible(button);
+            EXPECT_TRUE(button->getWantsKeyboardFocus());
+        }
+        window.addAndMakeVisible(*fixture.editor);
 
-    EXPECT_FALSE(options.getWantsKeyboardFocus());
-    EXPECT_TRUE(fixture.editor->getWantsKeyboardFocus());
-    EXPECT_FALSE(fixture.editor->homeButton.getWantsKeyboardFocus());
-    window.removeChildComponent(fixture.editor.get());
+        EXPECT_FALSE(options.getWantsKeyboardFocus());
+        EXPECT_FALSE(close.getWantsKeyboardFocus());
+        EXPECT_FALSE(window.getWantsKeyboardFocus());
+        EXPECT_TRUE(fixture.editor->getWantsKeyboardFocus());
+        EXPECT_FALSE(fixture.editor->homeButton.getWantsKeyboardFocus());
+        EXPECT_TRUE(fixture.editor->transportBar.playButton.getWantsKeyboardFocus());
+        window.removeChildComponent(fixture.editor.get());
+    }
 }
 
 // The desktop activates the window after the editor asked for the focus (which fails while the
