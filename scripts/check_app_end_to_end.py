@@ -9,6 +9,11 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              that arrives together with the window's activation.
   options    the window's options button clicked and its menu closed with Escape: the button
              keeps no keyboard focus (it is found without its label), so Space plays and stops.
+  field-after-dialog
+             after the Audio/MIDI Settings dialog was opened from the options menu (a press on
+             the menu gives its window the focus) and closed with Escape, a click in the prompt
+             field gives it the keyboard: typed R's go into the field and put no rests on the
+             timeline.
   generate   a prompt typed and Generate pressed with the built-in provider puts a progression on
              the timeline.
   playback   Space plays and stops, and the playhead moves while playing, on a private JACK
@@ -28,7 +33,8 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              3 s with status 0.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
-through the same code, so it runs focus, options, generate, edit-keys, export and sound-server).
+through the same code, so it runs focus, options, field-after-dialog, generate, edit-keys, export
+and sound-server).
 
 What the app shows is read from its window's pixels, in editor rectangles of the layout
 (ui/EditorLayout.cpp) at the default size, plus the files the app writes. Keys and clicks go
@@ -72,6 +78,7 @@ PAGE_AREA = (8, 52, 984, 568)
 PLAY_BUTTON = (20, 640, 72, 60)
 EXPORT_BUTTON_CENTRE = (929, 670)
 SAVE_BUTTON_FROM_BOTTOM_RIGHT = (-55, -24)  # in the export dialog
+OPTIONS_MENU_FIRST_ITEM = (60, 12)  # in the standalone window's options menu
 
 # The MIDI-only build ("Lumvey MIDI") shows a routing hint under the header, which moves the
 # compose page's rows down; the transport bar stays at the bottom.
@@ -466,6 +473,11 @@ class App:
     def click(self, point, window=None, anchor=(0, 0)):
         """Clicks a point of the editor, or of another window of the app relative to a corner
         of it (anchor: the corner's offset from the window's top left)."""
+        self.button_down(point, window, anchor)
+        self.button_up()
+
+    def button_down(self, point, window=None, anchor=(0, 0)):
+        """Moves the pointer to a point as click() does and presses the button there."""
         if window is None:
             point = self.place(point)
             window, anchor = self.window, self.origin
@@ -476,6 +488,8 @@ class App:
         self.pause()
         xtest.fake_input(self.dpy, X.ButtonPress, 1)
         self.pause()
+
+    def button_up(self):
         xtest.fake_input(self.dpy, X.ButtonRelease, 1)
         self.pause()
 
@@ -583,6 +597,49 @@ def case_options(app):
     app.wait_change(PLAY_BUTTON, idle_play, "Space to turn Play into Pause")
     app.key("space")
     app.wait_same(PLAY_BUTTON, idle_play, "a second Space to show Play again")
+
+
+def case_field_after_dialog(app):
+    """After the Audio/MIDI Settings dialog was open, a click in the prompt field gives the field
+    the keyboard: typed letters go into it and none acts as a shortcut."""
+    app.start()
+    empty = app.wait_stable(TIMELINE)
+    dimmed = app.wait_stable(GENERATE_BUTTON)
+
+    app.click_options()
+    app.wait_for(lambda: app.other_window() is not None, "the options menu")
+    menu = app.other_window()
+    app.wait_for(lambda: app.painted(menu), "the options menu to be painted")
+    # The user presses on the menu's first item, "Audio/MIDI Settings...". The press gives the
+    # menu's window the desktop's focus, away from the editor's window, as the app does for any
+    # window clicked. (The menu watches the button by polling, and does not take every quick
+    # synthetic click: the button stays down while the keys pick the item the pointer lit.)
+    app.button_down(OPTIONS_MENU_FIRST_ITEM, window=menu)
+    app.wait_for(lambda: app.dpy.get_input_focus().focus == menu, "the menu to take the focus")
+    app.key("Up")
+    app.key("Down")
+    app.key("Return")
+    app.wait_for(lambda: app.other_window() not in (None, menu), "the Audio/MIDI Settings dialog")
+    app.button_up()
+    dialog = app.other_window()
+    app.wait_for(lambda: app.painted(dialog), "the Audio/MIDI Settings dialog to be painted")
+    app.screenshot("audio-settings", dialog)
+    # Without a window manager the dialog has no title bar: Escape closes it.
+    app.key("Escape")
+    app.wait_for(lambda: app.other_window() is None, "the dialog to close")
+
+    app.click(PROMPT_FIELD_CENTRE)
+    app.type_text("rrrr")
+    # Text in the field lights Generate up; each R that reached the shortcuts puts a rest on the
+    # timeline instead.
+    app.wait_for(lambda: changed_pixels(app.grab(GENERATE_BUTTON), dimmed) >= 40
+                 or changed_pixels(app.grab(TIMELINE), empty) >= 40,
+                 "the typed letters to arrive")
+    app.screenshot("typed-after-dialog")
+    if changed_pixels(app.wait_stable(TIMELINE), empty) > 4:
+        fail("the letters typed into the prompt field acted as shortcuts (rests on the timeline)")
+    if changed_pixels(app.grab(GENERATE_BUTTON), dimmed) < 40:
+        fail("the letters typed into the prompt field did not arrive there")
 
 
 def case_generate(app):
@@ -766,6 +823,7 @@ def case_close(app_factory):
 CASES = {
     "focus": (case_focus, None),
     "options": (case_options, None),
+    "field-after-dialog": (case_field_after_dialog, builtin_settings),
     "generate": (case_generate, builtin_settings),
     "playback": (case_playback, builtin_settings),
     "sound-server": (case_sound_server, None),

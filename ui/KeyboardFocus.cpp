@@ -46,4 +46,48 @@ void KeyboardHandBack::mouseUp(const juce::MouseEvent&)
         owner.grabKeyboardFocus();
 }
 
+ClickedFieldKeeper::ClickedFieldKeeper(juce::Component& keyboardOwner) : owner(keyboardOwner)
+{
+    owner.addMouseListener(this, true);
+}
+
+ClickedFieldKeeper::~ClickedFieldKeeper()
+{
+    owner.removeMouseListener(this);
+    cancelPendingUpdate();
+}
+
+// Heard after the framework has moved the keyboard for the press.
+void ClickedFieldKeeper::mouseDown(const juce::MouseEvent&)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (!isInTextEditor(focused) || !owner.isParentOf(focused))
+        return;
+    field = focused;
+    // A window's activation is handled before the next message, which then looks again, in case
+    // the activation handed the keyboard to another component than the owner.
+    triggerAsyncUpdate();
+}
+
+void ClickedFieldKeeper::ownerFocused(juce::Component::FocusChangeType cause)
+{
+    // The activation hands the keyboard back directly; taken back at once, before any key that
+    // followed the click is handled.
+    if (cause == juce::Component::focusChangedDirectly)
+        giveFieldTheKeyboard();
+}
+
+void ClickedFieldKeeper::handleAsyncUpdate()
+{
+    giveFieldTheKeyboard();
+}
+
+void ClickedFieldKeeper::giveFieldTheKeyboard()
+{
+    auto* clicked = field.getComponent();
+    field = nullptr;
+    if (clicked != nullptr && clicked->isShowing() && !clicked->hasKeyboardFocus(false))
+        clicked->grabKeyboardFocus();
+}
+
 } // namespace lumvey

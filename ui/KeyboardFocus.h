@@ -35,4 +35,29 @@ private:
     JUCE_DECLARE_NON_COPYABLE(KeyboardHandBack)
 };
 
+// Keeps the keyboard with a text field that a click gave it to. When the click also activates the
+// window, the framework handles that activation just after the click and hands the keyboard back
+// to whatever had it when the window was left (the owner, or a control reached with Tab). Watches
+// every press inside the owner (the editor), which reports its own focus gains. Message thread
+// only.
+class ClickedFieldKeeper : private juce::MouseListener, private juce::AsyncUpdater
+{
+public:
+    explicit ClickedFieldKeeper(juce::Component& owner);
+    ~ClickedFieldKeeper() override;
+
+    // From the owner's focusGained.
+    void ownerFocused(juce::Component::FocusChangeType cause);
+
+private:
+    void mouseDown(const juce::MouseEvent& event) override;
+    void handleAsyncUpdate() override;
+    void giveFieldTheKeyboard();
+
+    juce::Component& owner;
+    juce::Component::SafePointer<juce::Component> field;
+
+    JUCE_DECLARE_NON_COPYABLE(ClickedFieldKeeper)
+};
+
 } // namespace lumvey

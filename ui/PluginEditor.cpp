@@ -458,6 +458,11 @@ void LumveyEditor::visibilityChanged()
     takeFocusFromWrapper();
 }
 
+void LumveyEditor::focusGained(FocusChangeType cause)
+{
+    clickedFieldKeeper.ownerFocused(cause);
+}
+
 void LumveyEditor::takeFocusFromWrapper()
 {
     // When the desktop activates the standalone window, the window takes the keyboard focus

@@ -49,6 +49,7 @@ public:
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
+    void focusGained(FocusChangeType cause) override;
     void parentHierarchyChanged() override;
     void visibilityChanged() override;
 
@@ -164,6 +165,7 @@ private:
     bool focusSettled = false;
     // Declared after the components it watches, so it lets go of them first.
     KeyboardHandBack keyboardHandBack{*this};
+    ClickedFieldKeeper clickedFieldKeeper{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LumveyEditor)
 };

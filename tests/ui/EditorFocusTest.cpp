@@ -191,6 +191,45 @@ TEST(EditorFocus, AChooserReachedWithTabKeepsTheKeyboard)
     EXPECT_TRUE(rig.editor().hasKeyboardFocus(false));
 }
 
+// Another window of the app takes the keyboard, as the window's options menu does when it is
+// clicked: the framework's focus stays where it was until the editor's window hears that it lost
+// the keyboard, and the window notes that place. A click in the prompt field later activates the
+// window again: the framework gives the field the keyboard at once, and then handles the
+// activation, which hands the keyboard back to the noted place. The field must keep it.
+TEST(EditorFocus, AClickInAFieldOfAWindowThatWasNotActiveGivesTheFieldTheKeyboard)
+{
+    struct Case
+    {
+        const char* name;
+        bool tabToKeyChooser;
+    };
+    for (const auto& c : {Case{"the editor had the keyboard", false},
+                          Case{"a chooser reached with Tab had it", true}})
+    {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        auto& prompt = rig.editor().promptBar.promptEditor;
+        if (c.tabToKeyChooser)
+            rig.tabTo(rig.editor().scaleFeelBar.keyBox);
+        {
+            juce::Component menu;
+            menu.setBounds(1100, 40, 200, 100);
+            menu.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+            menu.setVisible(true);
+            menu.getPeer()->grabFocus();
+            rig.harness.syncWithDesktop();
+            ASSERT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        }
+
+        rig.harness.clickThroughDesktop(rig.centreOf(prompt));
+        test::drainMessages();
+        EXPECT_TRUE(prompt.hasKeyboardFocus(false));
+        rig.press(typed('r'));
+        EXPECT_EQ(prompt.getText(), "r");
+        EXPECT_EQ(rig.chords(), "C Am F G");
+    }
+}
+
 // The first click on a block selects it and brings up its step controls under the pointer: a
 // second click there soon after is the second half of a double-click, not a press of a control.
 TEST(EditorFocus, ADoubleClickOnABlockOpensTheChordEditorAndPressesNoControl)
