@@ -47,6 +47,10 @@ struct WindowRig
         harness.mount(editor(), 1000, 720);
         processor().setSequence(test::fourChords(), false);
         harness.showOnDesktop();
+        // The display timer's first tick settles the keyboard on the editor, as it does once the
+        // app's window shows: run it now, so that it does not come in the middle of a test. (The
+        // timer is a private base, reached as the display timer's tests reach it.)
+        ((juce::Timer&)editor()).timerCallback();
         harness.setClock(juce::Time(2'000'000'000'000));
     }
 
