@@ -284,10 +284,12 @@ LumveyEditor::LumveyEditor(LumveyProcessor& owner)
     };
 
     // Choosers, buttons, switches and knobs used with the mouse leave the keyboard to the
-    // editor's shortcuts.
-    for (auto* bar : std::initializer_list<juce::Component*>{&promptBar, &editBar, &scaleFeelBar,
-                                                             &creativeBar, &transportBar})
-        keyboardHandBack.watch(*bar);
+    // editor's shortcuts; so do the header's buttons and the timeline's zoom buttons, or Return
+    // would press them again instead of opening the selected chord.
+    for (auto* area : std::initializer_list<juce::Component*>{
+             &promptBar, &editBar, &scaleFeelBar, &creativeBar, &transportBar, &homeButton,
+             pageTabs[0], pageTabs[1], &sequenceView.zoomOutButton, &sequenceView.zoomInButton})
+        keyboardHandBack.watch(*area);
 
     sequenceChanged();
     statusLabel.setText(processor.statusText, juce::dontSendNotification);

@@ -110,7 +110,7 @@ TEST(EditorFocus, AKeyPickedWithTheMouseLeavesTheArrowsToTheShortcuts)
     EXPECT_EQ(rig.processor().undoCount(), undoSteps + 1);
 }
 
-// One of each kind of control on each bar, by name.
+// One of each kind of control on each bar, and the header's and timeline's buttons, by name.
 std::vector<std::pair<std::string, juce::Component*>> barControls(LumveyEditor& e)
 {
     return {
@@ -132,6 +132,8 @@ std::vector<std::pair<std::string, juce::Component*>> barControls(LumveyEditor& 
         {"Rhythm amount knob", &e.editBar.amountSlider},
         {"Bars chooser", &e.promptBar.barsBox},
         {"Compose mode switch", &e.promptBar.modeSwitch},
+        {"Compose tab", e.pageTabs[0]},
+        {"Timeline's zoom-in button", &e.sequenceView.zoomInButton},
     };
 }
 
