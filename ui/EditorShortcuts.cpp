@@ -184,8 +184,8 @@ bool LumveyEditor::keyPressed(const juce::KeyPress& key)
         return true;
     }
 
-    if (escape &&
-        (awaitingResult || processor.generation.state.load() == GenerationController::Working))
+    // A connection test of the settings page runs on its own; Escape then keeps its other uses.
+    if (escape && generationInFlight())
     {
         if (promptBar.onCancel)
             promptBar.onCancel();
