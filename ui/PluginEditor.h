@@ -13,6 +13,7 @@
 #include "ui/SequenceView.h"
 #include "ui/SettingsPanel.h"
 #include "ui/TransportBar.h"
+#include "ui/XEventQueueWatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -166,6 +167,8 @@ private:
     // Declared after the components it watches, so it lets go of them first.
     KeyboardHandBack keyboardHandBack{*this};
     ClickedFieldKeeper clickedFieldKeeper{*this};
+
+    XEventQueueWatch xEventQueueWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LumveyEditor)
 };
