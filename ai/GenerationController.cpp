@@ -1,7 +1,9 @@
 #include "ai/GenerationController.h"
 
+#include "ai/HttpDebugLog.h"
 #include "ai/LocalProvider.h"
 #include "ai/ProviderText.h"
+#include "ai/SettingsFolder.h"
 #include "core/DisplayText.h"
 #include "core/LocalGenerator.h"
 #include "core/ModelAnswerFormat.h"
@@ -78,6 +80,7 @@ void GenerationController::requestCancel()
     // Under the lock, so the worker cannot take a job and lower the flag in between.
     const juce::ScopedLock scoped(lock);
     cancelRequested = true;
+    stopAskedMs = juce::Time::getMillisecondCounterHiRes();
     hasPendingJob = false;
 }
 
@@ -215,6 +218,7 @@ void GenerationController::run()
             hasPendingJob = false;
             // Raised for the job before this one, or by a cancel that this job came after.
             cancelRequested = false;
+            stopAskedMs = 0.0;
         }
         if (threadShouldExit())
             break;
@@ -335,6 +339,14 @@ void GenerationController::runGeneration(const Job& job, ProgressionProvider& pr
         !reply.ok && reply.errorKind == errorKindValue(ProviderErrorKind::Cancelled);
     if (cancelRequested.load() || stoppedByCancel)
     {
+        // A stop is meant to reach the connection within a tenth of a second; the network log
+        // shows whether it did, measured from the stop to the request's end (its connection
+        // closed), on this machine's clock whatever else keeps it busy.
+        if (const double asked = stopAskedMs.load(); fetched && asked > 0.0)
+            debugLog(settingsFolder(),
+                     "Stopped: the request ended " +
+                         juce::String(juce::Time::getMillisecondCounterHiRes() - asked, 1) +
+                         " ms after the stop");
         endCancelledJob();
         return;
     }

@@ -99,7 +99,8 @@ public:
     };
     Submissions submissions() const;
 
-    // Stops the running request at its next check and drops a job not yet taken.
+    // Stops the running request at its next check and drops a job not yet taken. The network
+    // log then notes how long after this call the generation's request ended.
     void requestCancel();
     // Callable from any thread; the status reaches onStatusChanged on the message thread.
     void setStatus(State newState, const juce::String& text);
@@ -138,6 +139,9 @@ public:
     bool hasPendingJob = false;
     juce::WaitableEvent wakeUp; // automatic reset
     std::atomic<bool> cancelRequested{false};
+    // When requestCancel last asked the running job to stop (the high-resolution millisecond
+    // counter); 0 while the job was not asked to. Guarded like the flag.
+    std::atomic<double> stopAskedMs{0.0};
     std::atomic<int> state{Idle};
     juce::String statusText;
     VoicingOptions voicingOptions; // the editor's voicing at its last generate action

@@ -1,5 +1,7 @@
 #include "ai/HttpDebugLog.h"
+#include "ai/GenerationController.h"
 #include "ai/HttpPoster.h"
+#include "ai/LumveySettings.h"
 #include "ai/OpenAiCompatibleProvider.h"
 #include "tests/ai/LoopbackServer.h"
 
@@ -218,6 +220,40 @@ void postRequestsWorthLogging()
     appendExpected("GET " + closedRoot + "/v1/models -> no stream (status 0)");
 }
 
+// Two generations streaming from a local model: the first stopped by the second, which the user
+// stops. Only the user's stop is timed in the log.
+void stopGenerationsMidStream()
+{
+    const std::string firstPiece =
+        "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"{\\\"key\\\"\"}}]}\n\n";
+    juce::WaitableEvent streaming; // automatic reset: once per request
+    LoopbackServer server(
+        [&](LoopbackExchange& ex)
+        {
+            ex.beginChunked();
+            ex.sendChunk(firstPiece);
+            streaming.signal();
+            ex.waitForClientClose(10000);
+        });
+
+    LumveySettings settings;
+    const juce::String root(server.url());
+    GenerationController controller(settings, [&](const juce::String&)
+                                    { return std::make_unique<OllamaProvider>(root); });
+    controller.startThread();
+    GenerationController::Job job;
+    job.providerId = "ollama";
+    job.model = "test-model";
+    job.userPrompt = "four chords";
+
+    controller.submit(job);
+    ASSERT_TRUE(streaming.wait(10000));
+    controller.submit(job);
+    ASSERT_TRUE(streaming.wait(10000));
+    controller.requestCancel();
+    // The worker ends the stopped job before it leaves.
+}
+
 // The folder the settings store uses under the child's HOME.
 juce::File lumveyFolderOfHome()
 {
@@ -238,6 +274,10 @@ void runChildScenario(const std::string& scenario)
         ::setenv("LUMVEY_HTTP_DEBUG", "1", 1);
         HttpPoster::post(juce::String(server.url("/")), "{}", keyedHeaders(), 5000, clear, {});
         debugLog(lumveyFolderOfHome(), "direct line");
+    }
+    else if (scenario == "stopped-generations")
+    {
+        stopGenerationsMidStream();
     }
     else if (scenario == "single-line")
     {
@@ -269,6 +309,21 @@ const bool childRegistered = []
 
 // --- the parent side --------------------------------------------------------------------
 
+// A log line's message, after its time stamp; a line without a stamp fails the test.
+std::string messageOf(const std::string& line)
+{
+    static const std::regex stamped("([1-9]|[12][0-9]|3[01]) "
+                                    "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                                    "([0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]  (.*)");
+    std::smatch match;
+    if (!std::regex_match(line, match, stamped))
+    {
+        ADD_FAILURE() << "no time stamp: " << line;
+        return {};
+    }
+    return match[4].str();
+}
+
 TEST(HttpDebugLog, LogsOneLinePerRequestWithTimeStampAndNoSecrets)
 {
     TempHome home(true);
@@ -282,20 +337,30 @@ TEST(HttpDebugLog, LogsOneLinePerRequestWithTimeStampAndNoSecrets)
     ASSERT_EQ(lines.size(), expected.size() + 1);
     EXPECT_EQ(lines[0], "earlier line");
 
-    const std::regex stamped("([1-9]|[12][0-9]|3[01]) "
-                             "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
-                             "([0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]  (.*)");
     for (std::size_t i = 0; i < expected.size(); ++i)
-    {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[i + 1], match, stamped)) << lines[i + 1];
-        EXPECT_EQ(match[4].str(), expected[i]);
-    }
+        EXPECT_EQ(messageOf(lines[i + 1]), expected[i]);
 
     const auto text = home.log().loadFileAsString();
     EXPECT_FALSE(text.contains(secretKey));
     EXPECT_FALSE(text.contains("secret prompt"));
     EXPECT_FALSE(text.containsIgnoreCase("x-api-key"));
+}
+
+TEST(HttpDebugLog, AStopByTheUserNotesWhenTheRequestEndedAfterIt)
+{
+    TempHome home(true);
+    ASSERT_EQ(runChild("stopped-generations", home.path(), {{"LUMVEY_HTTP_DEBUG", "1"}}), 0);
+
+    // The superseded request ends with no stop timed; the stopped one is followed by its time.
+    // (Whether the answer's head had arrived before the stop depends on the moment.)
+    const std::regex cancelledPost("POST http://127\\.0\\.0\\.1:[0-9]+/v1/chat/completions -> "
+                                   ".*cancelled\\)?");
+    const std::regex stopTime("Stopped: the request ended [0-9]+\\.[0-9] ms after the stop");
+    const auto lines = linesOf(home.log(), true);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(messageOf(lines[0]), cancelledPost)) << lines[0];
+    EXPECT_TRUE(std::regex_match(messageOf(lines[1]), cancelledPost)) << lines[1];
+    EXPECT_TRUE(std::regex_match(messageOf(lines[2]), stopTime)) << lines[2];
 }
 
 TEST(HttpDebugLog, OnlyTheExactValueOneSwitchesItOnAtStart)
