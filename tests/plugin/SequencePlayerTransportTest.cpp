@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <tuple>
 
@@ -413,17 +412,14 @@ TEST(PlayerTransport, AJumpIntoAVeryLongProgressionIsPlacedWithoutWalkingEverySt
     rig.state.hostPlaying = true;
     rig.state.hostBeat = 123456.5;
 
-    const auto started = std::chrono::steady_clock::now();
     const auto ons = noteOnsOf(rig.block(512));
-    const auto took = std::chrono::steady_clock::now() - started;
 
     ASSERT_EQ(ons.size(), 1u);
     EXPECT_EQ(ons[0].note, 48 + 123456 % 12);
     EXPECT_EQ(ons[0].sample, 0);
     EXPECT_EQ(rig.player.currentStep.load(), 123456);
-    // A generous bound, far from a timing measurement (the benchmark has those): a search that
-    // walks the steps before each step took over a minute here.
-    EXPECT_LT(took, std::chrono::seconds(1));
+    // How long that first block takes (a search that walks the steps before each step took over
+    // a minute here) is measured by bench/plugin/SequencePlayerBench.cpp's firstBlockAfterPlay.
 }
 
 } // namespace
