@@ -935,8 +935,10 @@ TEST_F(EditorGeneration, InternalTakeDropsAModelRequest)
         }
         waitUntilSettled();
         ASSERT_TRUE(pumpUntil([&] { return server.finished.load() == (running ? 1 : 0); }));
-        // Anything the worker still had in hand arrives now, or never.
-        test::pumpFor(50);
+        // Anything the worker still had in hand has arrived once it has settled again and the
+        // messages it posted are delivered.
+        waitUntilSettled();
+        test::drainMessages();
         EXPECT_EQ(server.chats().size(), running ? 1u : 0u);
         EXPECT_EQ(server.hungUp.load(), server.finished.load());
         EXPECT_EQ(current()->presetId, progressionPresets().front().id);
