@@ -87,7 +87,8 @@ const std::string finishEvents =
 
 // A local Ollama server of the test, reached through LUMVEY_OLLAMA_URL. It streams the answer in
 // two parts: the first two chords once `gate` reaches 1, the rest once it reaches 2; with `hold`
-// it sends the first part (when `holdAfterHead`) and then waits for the client to hang up.
+// it sends the first part (when `holdAfterHead`) and then waits for the client to hang up. A
+// connection test (a request without streaming) is answered once `answerTests` is set.
 class OllamaServer
 {
 public:
@@ -100,8 +101,11 @@ public:
     std::atomic<int> gate{2};
     std::atomic<bool> hold{false};
     std::atomic<bool> holdAfterHead{false};
+    std::atomic<bool> answerTests{false};
+    std::atomic<int> streamsBegun{0};
     std::atomic<int> hungUp{0};
     std::atomic<int> finished{0};
+    std::atomic<int> testsAsked{0};
 
     std::vector<test::LoopbackRequest> chats() const
     {
@@ -123,6 +127,17 @@ private:
         return true;
     }
 
+    void answerTest(LoopbackExchange& ex)
+    {
+        ++testsAsked;
+        while (!answerTests.load())
+            if (!ex.pause(2))
+                return;
+        ex.respond(200, R"({"model":"test-model","choices":[{"index":0,"message":)"
+                        R"({"role":"assistant","content":"{\"ok\":true}"},)"
+                        R"("finish_reason":"stop"}]})");
+    }
+
     void serve(LoopbackExchange& ex)
     {
         if (ex.request().target == "/v1/models")
@@ -130,12 +145,18 @@ private:
             ex.respond(200, R"({"data":[{"id":"zeta"},{"id":"alpha"}]})");
             return;
         }
+        if (ex.request().body.find(R"("stream":true)") == std::string::npos)
+        {
+            answerTest(ex);
+            return;
+        }
         ex.beginChunked();
+        ++streamsBegun;
         if (hold)
         {
             if (holdAfterHead)
                 ex.sendChunk(contentEvent(answerHead));
-            if (ex.waitForClientClose(10000))
+            if (ex.waitForClientClose(20000))
                 ++hungUp;
             ++finished;
             return;
@@ -149,52 +170,6 @@ private:
         ++finished;
     }
 
-    ScopedVariable address;
-};
-
-// A local Ollama server of the test whose generation streams never answer: each ends only when
-// the client hangs up. Connection tests (requests without streaming) are answered once
-// `answerTests` is set.
-class UnansweringOllamaServer
-{
-public:
-    UnansweringOllamaServer()
-        : server([this](LoopbackExchange& ex) { serve(ex); }),
-          address("LUMVEY_OLLAMA_URL", server.url())
-    {
-    }
-
-    std::atomic<bool> answerTests{false};
-    std::atomic<int> streamsBegun{0};
-    std::atomic<int> streamsHungUp{0};
-    std::atomic<int> testsAsked{0};
-
-private:
-    void serve(LoopbackExchange& ex)
-    {
-        if (ex.request().target == "/v1/models")
-        {
-            ex.respond(200, R"({"data":[{"id":"test-model"}]})");
-            return;
-        }
-        if (ex.request().body.find(R"("stream":true)") != std::string::npos)
-        {
-            ex.beginChunked();
-            ++streamsBegun;
-            if (ex.waitForClientClose(20000))
-                ++streamsHungUp;
-            return;
-        }
-        ++testsAsked;
-        while (!answerTests.load())
-            if (!ex.pause(2))
-                return;
-        ex.respond(200, R"({"model":"test-model","choices":[{"index":0,"message":)"
-                        R"({"role":"assistant","content":"{\"ok\":true}"},)"
-                        R"("finish_reason":"stop"}]})");
-    }
-
-    LoopbackServer server;
     ScopedVariable address;
 };
 
@@ -278,8 +253,9 @@ protected:
     }
 
     // A model request that the local server never answers, with the overlay shown over it.
-    void generateUnanswered(UnansweringOllamaServer& server)
+    void generateUnanswered(OllamaServer& server)
     {
+        server.hold = true;
         useProvider("ollama", "test-model");
         generate("slow dark techno");
         ASSERT_TRUE(
@@ -668,7 +644,7 @@ TEST_F(EditorGeneration, PressesWithin300msAreDropped)
 // settings page, whose controls all take their own clicks, and it is back in place on return.
 TEST_F(EditorGeneration, TheOverlayNeverCoversTheSettingsPage)
 {
-    UnansweringOllamaServer server;
+    OllamaServer server;
     generateUnanswered(server);
     auto& overlay = editor().generationOverlay;
     const auto overCompose = overlay.getBounds();
@@ -693,7 +669,7 @@ TEST_F(EditorGeneration, TheOverlayNeverCoversTheSettingsPage)
     EXPECT_EQ(overlay.getBounds(), overCompose);
     EXPECT_TRUE(busyEverywhere());
     clickGenerate(); // Cancel
-    EXPECT_TRUE(pumpUntil([&] { return server.streamsHungUp.load() == 1 && settled(); }));
+    EXPECT_TRUE(pumpUntil([&] { return server.hungUp.load() == 1 && settled(); }));
 }
 
 // A connection test stops the generation that is waiting for the model. The compose page is
@@ -702,7 +678,7 @@ TEST_F(EditorGeneration, TheOverlayNeverCoversTheSettingsPage)
 // alone.
 TEST_F(EditorGeneration, AConnectionTestThatStopsAGenerationLeavesTheComposePageUsable)
 {
-    UnansweringOllamaServer server;
+    OllamaServer server;
     generateUnanswered(server);
     const auto undoCount = processor().undoCount();
     const auto takes = sequences.size();
@@ -714,7 +690,7 @@ TEST_F(EditorGeneration, AConnectionTestThatStopsAGenerationLeavesTheComposePage
     ASSERT_TRUE(pumpUntil([&] { return editor().statusLabel.getText() == testing; }));
     EXPECT_TRUE(idleEverywhere());
     EXPECT_FALSE(settings.testButton.isEnabled()) << "the test is still running";
-    ASSERT_TRUE(pumpUntil([&] { return server.streamsHungUp.load() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return server.hungUp.load() == 1; }));
 
     showPage(LumveyEditor::Page::Compose);
     EXPECT_TRUE(idleEverywhere());
@@ -740,7 +716,7 @@ TEST_F(EditorGeneration, AConnectionTestThatStopsAGenerationLeavesTheComposePage
     EXPECT_TRUE(busyEverywhere());
     clickGenerate(); // Cancel
     EXPECT_TRUE(idleEverywhere());
-    EXPECT_TRUE(pumpUntil([&] { return server.streamsHungUp.load() == 2 && settled(); }));
+    EXPECT_TRUE(pumpUntil([&] { return server.hungUp.load() == 2 && settled(); }));
 }
 
 // A chord count the prompt states sets the Chords chooser before the request, when the chooser
