@@ -164,14 +164,21 @@ bool hasMajorThird(ChordQuality quality)
     return std::find(intervals.begin(), intervals.end(), 4) != intervals.end();
 }
 
+// A minor triad, plain or coloured with a sixth, seventh or ninth.
+bool isMinorChord(ChordQuality quality)
+{
+    return quality == ChordQuality::Minor || quality == ChordQuality::MinorSixth ||
+           quality == ChordQuality::MinorSeventh || quality == ChordQuality::MinorNinth;
+}
+
 // Whatever genre, template and draws, a progression keeps the colour of the key's tonic: no major
 // third on it in a minor-ish key, no minor third in a major-like one. Only the composer's own moves
 // colour the tonic otherwise: the last chord may close on a major tonic as a Picardy third does; a
 // dominant seventh or ninth on a minor-ish tonic is the secondary dominant of iv; a diminished
 // seventh is a passing chord, on the tonic before a chord a semitone up. Phrygian dominant is the
 // fifth mode of harmonic minor: its minor templates are read from that relative minor, whose
-// natural v (Em for E) the templates name on the key's tonic. Devices the request asks for add
-// nothing else.
+// natural v (Em for E) the templates name on the key's tonic: a minor chord, never a darker
+// one. Devices the request asks for add nothing else.
 TEST(LocalGenerator, ProgressionsKeepTheColourOfTheKeysTonic)
 {
     const std::vector<HarmonicDevice> everyDevice = {
@@ -208,7 +215,8 @@ TEST(LocalGenerator, ProgressionsKeepTheColourOfTheKeysTonic)
                             else
                                 EXPECT_TRUE(!qualityHasMinorThird(chord.quality) ||
                                             chord.quality == ChordQuality::DiminishedSeventh ||
-                                            mode == Mode::PhrygianDominant);
+                                            (mode == Mode::PhrygianDominant &&
+                                             isMinorChord(chord.quality)));
                         }
                     }
 }
