@@ -9,6 +9,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 
 namespace lumvey
 {
@@ -27,15 +28,22 @@ void load(LumveyProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 
-// A block in the framework's form around the text.
-juce::MemoryBlock blockOf(const juce::String& text)
+// A block in the framework's form around the bytes, which may hold a NUL that a juce::String
+// cannot.
+juce::MemoryBlock blockOfBytes(const std::string& bytes)
 {
     juce::MemoryOutputStream out;
     out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
-    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt(static_cast<int>(bytes.size()));
+    out.write(bytes.data(), bytes.size());
     out.writeByte(0);
     return out.getMemoryBlock();
+}
+
+// A block in the framework's form around the text.
+juce::MemoryBlock blockOf(const juce::String& text)
+{
+    return blockOfBytes(text.toStdString());
 }
 
 juce::String textOf(const juce::MemoryBlock& block)
@@ -434,12 +442,7 @@ TEST_F(ProcessorStateTest, AModelNameFromAStateNeverCostsTheStoredSettings)
         const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Lumvey><LumveyState "
                           "providerId=\"openai\" model=\"" +
                           c.model + "\"/></Lumvey>";
-        juce::MemoryOutputStream block;
-        block.writeInt(0x21324356);
-        block.writeInt(static_cast<int>(text.size()));
-        block.write(text.data(), text.size());
-        block.writeByte(0);
-        load(processor, block.getMemoryBlock());
+        load(processor, blockOfBytes(text));
 
         const LumveySettings fresh; // as the next launch reads the file
         EXPECT_EQ(fresh.providerId, processor.settings.providerId);
