@@ -60,4 +60,20 @@ void sendClick(juce::ComponentPeer& window, juce::Point<int> at)
     XSync(display.get(), False);
 }
 
+void sendKeyPress(juce::ComponentPeer& window, unsigned long keysym)
+{
+    const auto display = connect();
+    if (display == nullptr)
+        return;
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display.get();
+    event.xkey.window = windowOf(window);
+    event.xkey.root = DefaultRootWindow(display.get());
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display.get(), static_cast<KeySym>(keysym));
+    XSendEvent(display.get(), event.xkey.window, True, KeyPressMask, &event);
+    XSync(display.get(), False);
+}
+
 } // namespace lumvey::test

@@ -16,4 +16,7 @@ void sendCloseRequest(juce::ComponentPeer& window);
 // A press and release of the left mouse button at a point of the window.
 void sendClick(juce::ComponentPeer& window, juce::Point<int> at);
 
+// A press (without its release) of the key with the X keysym (XK_Escape...) to the window.
+void sendKeyPress(juce::ComponentPeer& window, unsigned long keysym);
+
 } // namespace lumvey::test

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// The framework's interface headers come after gtest: the X headers they bring in here define
+// None, the name of one of gtest's types.
+#include "ui/DesktopRequests.h"
+
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,9 +20,6 @@ namespace
 {
 
 using test::pumpUntil;
-
-// X's KeyPress event type; the framework's header removes the name, which it uses for a class.
-constexpr int xKeyPressEvent = 2;
 
 // A window that counts the Escape presses it is given.
 struct KeyWindow : juce::Component
@@ -107,18 +108,7 @@ TEST(XEventQueueWatch, AKeyReadOffTheSocketByAnotherXCallStillReachesItsWindow)
     const XEventQueueWatch watch;
 
     // Another client sends the window an Escape and waits until the server has passed it on.
-    auto* other = XOpenDisplay(DisplayString(x.display));
-    ASSERT_NE(other, nullptr);
-    XEvent press{};
-    press.xkey.type = xKeyPressEvent;
-    press.xkey.display = other;
-    press.xkey.window = reinterpret_cast<::Window>(window.getWindowHandle());
-    press.xkey.root = DefaultRootWindow(other);
-    press.xkey.same_screen = True;
-    press.xkey.keycode = XKeysymToKeycode(other, XK_Escape);
-    XSendEvent(other, press.xkey.window, True, KeyPressMask, &press);
-    XSync(other, False);
-    XCloseDisplay(other);
+    test::sendKeyPress(*window.getPeer(), XK_Escape);
 
     // The app's next X call that waits for an answer reads the key into Xlib's queue.
     x.roundTrip();
