@@ -238,21 +238,11 @@ void ComponentHarness::windowMouseEvent(juce::Point<int> at, juce::ModifierKeys 
                                   now().toMilliseconds());
 }
 
-void ComponentHarness::pressThroughWindow(juce::Point<int> at)
+void ComponentHarness::clickThroughWindow(juce::Point<int> at)
 {
     windowMouseEvent(at, {}); // the pointer arrives first
     windowMouseEvent(at, juce::ModifierKeys::leftButtonModifier);
-}
-
-void ComponentHarness::releaseThroughWindow(juce::Point<int> at)
-{
     windowMouseEvent(at, {});
-}
-
-void ComponentHarness::clickThroughWindow(juce::Point<int> at)
-{
-    pressThroughWindow(at);
-    releaseThroughWindow(at);
 }
 
 void ComponentHarness::clickThroughDesktop(juce::Point<int> at)

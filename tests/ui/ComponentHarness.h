@@ -91,8 +91,6 @@ public:
 
     // Gestures through the window (after showOnDesktop), in the mounted component's coordinates.
     // A key no component uses is Tab's chance to move the focus on, as on screen.
-    void pressThroughWindow(juce::Point<int> at);
-    void releaseThroughWindow(juce::Point<int> at);
     void clickThroughWindow(juce::Point<int> at);
     bool pressKeyThroughWindow(const juce::KeyPress& key);
     // A click sent through the X server, which the window handles among the desktop's other
