@@ -67,4 +67,10 @@ inline std::string chordNames(const Sequence& sequence)
     return text;
 }
 
+// A key press: the key's code, the modifiers held and the character it types.
+inline juce::KeyPress key(int code, int modifiers = 0, juce::juce_wchar character = 0)
+{
+    return juce::KeyPress(code, juce::ModifierKeys(modifiers), character);
+}
+
 } // namespace lumvey::test

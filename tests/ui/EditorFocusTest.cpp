@@ -23,15 +23,11 @@ namespace
 
 using Key = juce::KeyPress;
 using test::boundsWithin;
-
-Key key(int code, juce::juce_wchar character = 0)
-{
-    return Key(code, juce::ModifierKeys(), character);
-}
+using test::key;
 
 Key typed(char letter)
 {
-    return key(letter, static_cast<juce::juce_wchar>(letter));
+    return key(letter, 0, static_cast<juce::juce_wchar>(letter));
 }
 
 bool menuShowing()

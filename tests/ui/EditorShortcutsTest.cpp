@@ -14,17 +14,13 @@ namespace
 
 using lumvey::test::chordNames;
 using lumvey::test::fourChords;
+using lumvey::test::key;
 using Tab = ChordEditorOverlay::Tab;
 using Key = juce::KeyPress;
 
 constexpr auto cmd = juce::ModifierKeys::commandModifier;
 constexpr auto shift = juce::ModifierKeys::shiftModifier;
 constexpr auto alt = juce::ModifierKeys::altModifier;
-
-Key key(int code, int modifiers = 0, juce::juce_wchar character = 0)
-{
-    return Key(code, juce::ModifierKeys(modifiers), character);
-}
 
 // The editor of the standalone app (or of a plug-in host) on the desktop-less harness, holding
 // C Am F G. Keys go to the focused component and then up to the editor, as the framework sends
