@@ -135,11 +135,14 @@ std::vector<std::pair<std::string, juce::Component*>> barControls(LumveyEditor& 
 
 TEST(EditorFocus, ChoosersButtonsSwitchesAndKnobsUsedWithTheMouseGiveTheKeyboardBack)
 {
-    const auto count = barControls(*test::EditorFixture().editor).size();
+    // Each control in an editor of its own; the first editor tells how many there are.
+    size_t count = 1;
     for (size_t i = 0; i < count; ++i)
     {
         WindowRig rig;
-        const auto [name, control] = barControls(rig.editor())[i];
+        const auto controls = barControls(rig.editor());
+        count = controls.size();
+        const auto [name, control] = controls[i];
         SCOPED_TRACE(name);
         ASSERT_TRUE(control->isShowing());
         // A knob is pressed on its face, not on its value box.
