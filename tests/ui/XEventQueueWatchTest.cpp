@@ -40,6 +40,9 @@ struct KeyWindow : juce::Component
     }
 };
 
+// X's KeyPress event type; the framework's header removes the name, which it uses for a class.
+constexpr int xKeyPressEvent = 2;
+
 // The framework's connection to the X server.
 class FrameworkDisplay
 {
@@ -53,6 +56,27 @@ public:
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
         return x11().xEventsQueued(display, QueuedAlready);
+    }
+
+    // How many key presses for the window Xlib holds undispatched. The search reads what the
+    // server has sent by now into the queue and takes nothing out of it.
+    int keyPressesHeld(::Window window) const
+    {
+        struct Search
+        {
+            ::Window window;
+            int found = 0;
+        } search{window};
+        const auto count = [](::Display*, XEvent* event, XPointer argument) -> Bool
+        {
+            auto& s = *reinterpret_cast<Search*>(argument);
+            s.found += event->type == xKeyPressEvent && event->xany.window == s.window ? 1 : 0;
+            return False;
+        };
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XEvent unused;
+        XCheckIfEvent(display, &unused, count, reinterpret_cast<XPointer>(&search));
+        return search.found;
     }
 
     bool socketReadable() const
@@ -110,10 +134,13 @@ TEST(XEventQueueWatch, AKeyReadOffTheSocketByAnotherXCallStillReachesItsWindow)
     // Another client sends the window an Escape and waits until the server has passed it on.
     test::sendKeyPress(*window.getPeer(), XK_Escape);
 
-    // The app's next X call that waits for an answer reads the key into Xlib's queue.
+    // The app's next X call that waits for an answer reads the key into Xlib's queue. Nothing
+    // more comes for the window, so the event loop, which waits for the socket, would leave the
+    // key there. (Other programs on the same server may still send the framework notes of their
+    // windows coming and going, which wake the loop: the test then passes without the watch too,
+    // but it never fails with it.)
     x.roundTrip();
-    ASSERT_EQ(x.eventsHeld(), 1);
-    ASSERT_FALSE(x.socketReadable());
+    ASSERT_EQ(x.keyPressesHeld(reinterpret_cast<::Window>(window.getWindowHandle())), 1);
 
     EXPECT_TRUE(pumpUntil([&] { return window.escapes == 1; }, 5000));
 }
