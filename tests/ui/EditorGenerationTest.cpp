@@ -789,8 +789,8 @@ TEST_F(EditorGeneration, CancelKeepsWhatArrivedAndStopsTheRequest)
                            (int)(server.chats().size() - chatsBefore) &&
                        settled();
             }));
-        // Anything the worker still had in hand arrives now, or never.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        // The messages the settled worker posted are all delivered now.
+        test::drainMessages();
 
         EXPECT_EQ(server.hungUp.load(), server.finished.load());
         ASSERT_FALSE(sequences.empty());
