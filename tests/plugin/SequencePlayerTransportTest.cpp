@@ -393,7 +393,7 @@ TEST(PlayerTransport, ANewProgressionWhilePlayingReplacesTheSoundingChordAtOnce)
     }
 }
 
-TEST(PlayerTransport, AJumpIntoAVeryLongProgressionIsPlacedWithoutWalkingEveryStep)
+TEST(PlayerTransport, AJumpIntoAVeryLongProgressionLandsOnItsStep)
 {
     // A restored progression of 200,000 one-beat chords, every step with its own start, played
     // from the middle: the first block finds the chord under the playhead and sounds it at once.
