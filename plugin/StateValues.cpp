@@ -1,7 +1,7 @@
 #include "plugin/StateValues.h"
 
-#include <algorithm>
-#include <charconv>
+#include "core/TextNumbers.h"
+
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -11,99 +11,31 @@ namespace lumvey::state
 namespace
 {
 
-bool isDigit(char c)
+std::string_view utf8Of(const juce::String& text)
 {
-    return c >= '0' && c <= '9';
-}
-
-// Whether a number the standard reader found out of range is too large rather than too small:
-// its first significant digit, moved by the exponent, stands at the units or above. The text is
-// digits with an optional point, then an optional exponent.
-bool exceedsRange(std::string_view number)
-{
-    const auto mantissa = number.substr(0, number.find_first_not_of("0123456789."));
-    const auto point = std::min(mantissa.find('.'), mantissa.size());
-    const auto first = mantissa.find_first_not_of("0.");
-    if (first == std::string_view::npos)
-        return false;
-    const auto leadingPower = first < point ? static_cast<std::int64_t>(point - first) - 1
-                                            : -static_cast<std::int64_t>(first - point);
-
-    // Far beyond any double's exponent, yet nowhere near overflowing the sum below.
-    constexpr std::int64_t exponentCap = 1'000'000;
-    std::int64_t exponent = 0;
-    auto rest = number.substr(mantissa.size());
-    if (!rest.empty() && (rest.front() == 'e' || rest.front() == 'E'))
-    {
-        rest.remove_prefix(1);
-        const bool negative = !rest.empty() && rest.front() == '-';
-        if (!rest.empty() && (rest.front() == '-' || rest.front() == '+'))
-            rest.remove_prefix(1);
-        for (; !rest.empty() && isDigit(rest.front()); rest.remove_prefix(1))
-            exponent = std::min<std::int64_t>(exponent * 10 + (rest.front() - '0'), exponentCap);
-        if (negative)
-            exponent = -exponent;
-    }
-    return leadingPower + exponent >= 0;
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
 
 } // namespace
 
 std::int64_t leadingInteger(const juce::String& text)
 {
-    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-
-    std::int64_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-    {
-        const int digit = static_cast<int>(*p - '0');
-        magnitude = magnitude > (largest - digit) / 10 ? largest : magnitude * 10 + digit;
-    }
-    return negative ? -magnitude : magnitude;
+    return lumvey::leadingInteger(utf8Of(text));
 }
 
 std::uint64_t readUnsigned64(const juce::String& text)
 {
-    constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t value = 0;
-    for (auto p = text.getCharPointer(); *p >= '0' && *p <= '9'; ++p)
-    {
-        const auto digit = static_cast<std::uint64_t>(*p - '0');
-        value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
-    }
-    return value;
+    return leadingUnsigned(utf8Of(text));
 }
 
 double leadingNumber(const juce::String& text)
 {
-    const auto* begin = text.getCharPointer().findEndOfWhitespace().getAddress();
-    const std::string_view rest(begin);
-    const bool negative = !rest.empty() && rest.front() == '-';
-    const auto number = negative || (!rest.empty() && rest.front() == '+') ? rest.substr(1) : rest;
-    // The standard reader takes a minus sign of its own, which would accept a second sign.
-    if (number.empty() || number.front() == '-')
-        return 0.0;
-
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range)
-        value = exceedsRange({number.data(), static_cast<std::size_t>(end - number.data())})
-                    ? std::numeric_limits<double>::infinity()
-                    : 0.0;
-    else if (error != std::errc{})
-        value = 0.0;
-    return negative ? -value : value;
+    return lumvey::leadingNumber(utf8Of(text));
 }
 
 bool isTrue(const juce::String& text)
 {
-    const auto word = text.trim();
-    return leadingInteger(text) != 0 || word.equalsIgnoreCase("true") ||
-           word.equalsIgnoreCase("yes");
+    return readsAsTrue(utf8Of(text));
 }
 
 int readInt(const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
