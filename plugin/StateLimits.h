@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// How far a saved state may grow in each of its dimensions. A state beyond any of these is not
+// restored and changes nothing. Each is far above what this program writes (the figures after
+// each), so no state it saved is ever refused, yet together they keep what a hostile or damaged
+// state costs to restore, save again, export and play in proportion to its size.
+namespace lumvey::state::limits
+{
+
+// The document: its text, elements and their nesting (a state holds 33 elements besides one per
+// step, and nests four levels deep).
+constexpr std::size_t textBytes = 32 * 1024 * 1024;
+constexpr int elements = 100'000;
+constexpr int depth = 64;
+// Attributes: at most 15 on one element, 12 on a step; about 35 different names in all.
+constexpr int attributesPerElement = 64;
+constexpr int attributes = 1'600'000;
+constexpr int distinctNames = 1'024;
+// The longest name written is 18 bytes; the longest value is a step's drawn notes, at most a few
+// hundred bytes, or a prompt as typed.
+constexpr std::size_t nameBytes = 256;
+constexpr std::size_t valueBytes = 1024 * 1024;
+
+// Steps: the editor never makes one longer than 64 beats, and a progression rarely runs past a
+// few hundred bars. Starts and lengths are ticks, 96 to the beat.
+constexpr std::int64_t latestStartTicks = std::int64_t{1} << 24; // 174,762 beats
+constexpr std::int64_t longestStepTicks = 1024 * 96;             // 1,024 beats
+// A voiced chord holds at most 128 different notes, usually three to eight; hand-drawn notes
+// are merged per pitch where they touch, usually a few dozen per step.
+constexpr int notesPerStep = 256;
+constexpr int drawnNotesPerStep = 4'096;
+
+} // namespace lumvey::state::limits
