@@ -1,7 +1,10 @@
 #include "plugin/StateBlock.h"
 
+#include "plugin/StateLimits.h"
+
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 namespace lumvey::state
 {
@@ -10,85 +13,189 @@ namespace
 
 constexpr juce::uint32 magic = 0x21324356;
 constexpr int headerSize = 8;
-// A saved state is four levels deep; the limit leaves hosts ample room.
-constexpr int maximumDepth = 64;
-// The framework's document and the tree made from it cost a few hundred bytes per element however
-// short its text, and a saved step costs as much again when it is written back. A state holds
-// 33 elements besides one per step, and this program writes a step in 75 to 250 bytes, usually a
-// few hundred steps at most: these limits are far beyond any state it writes, yet keep a hostile
-// one of millions of tiny elements from costing gigabytes.
-constexpr int maximumElements = 100'000;
-constexpr std::size_t maximumTextBytes = 32 * 1024 * 1024;
 
-// Whether the document nests deeper than `depthLimit` or holds more than `elementLimit` elements,
-// by upper bounds: every start tag counts as an element and a level, and only end tags and
-// self-closing tags outside quoted attribute values count a level back. Markup is ASCII, so the
-// UTF-8 bytes can be scanned one by one.
-bool exceedsShape(const char* text, std::size_t size, int depthLimit, int elementLimit)
+bool isBlank(char c)
 {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The characters of the names this program writes; the framework's parser also takes letters
+// beyond ASCII, which no saved state holds.
+bool isNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == ':' || c == '.';
+}
+
+bool isReferenceCharacter(char c)
+{
+    return c == '#' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// One pass over the document before the framework's parser sees it. The parser's cost grows
+// with more than the text's length: every element and attribute costs a few hundred bytes
+// however short, each attribute of an element is searched for when the tree is saved again
+// (quadratic per element), and every new name is inserted into a shared sorted pool (quadratic
+// in the number of different names). So the scan measures each of these against its limit, and
+// accepts only the markup saved states are made of: the leading XML declaration, elements with
+// quoted attributes, text, and whole character references. Markup is ASCII, so the UTF-8 bytes
+// are read one by one.
+class ShapeScan
+{
+public:
+    explicit ShapeScan(std::string_view document) : text(document) {}
+
+    bool withinLimits()
+    {
+        skipBlanks();
+        if (text.substr(at).starts_with("<?"))
+        {
+            const auto end = text.find("?>", at);
+            if (end == std::string_view::npos)
+                return false;
+            at = end + 2;
+        }
+        while (at < text.size())
+        {
+            const char c = text[at];
+            if (c == '&')
+            {
+                if (!skipReference())
+                    return false;
+            }
+            else if (c != '<')
+            {
+                ++at;
+            }
+            else if (!readMarkup())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::string_view text;
+    std::size_t at = 0;
     int depth = 0;
     int elements = 0;
-    bool inTag = false;
-    char quote = 0;
-    for (std::size_t i = 0; i < size; ++i)
+    int attributes = 0;
+    std::unordered_set<std::string_view> names;
+
+    char next(std::size_t ahead = 0) const
     {
-        const char c = text[i];
-        if (inTag)
+        return at + ahead < text.size() ? text[at + ahead] : '\0';
+    }
+
+    void skipBlanks()
+    {
+        while (at < text.size() && isBlank(text[at]))
+            ++at;
+    }
+
+    // Saved states write every reference whole ("&amp;", "&#233;"); the framework's parser reads
+    // past the end of the text when it ends inside one.
+    bool skipReference()
+    {
+        const auto start = ++at;
+        while (at < text.size() && isReferenceCharacter(text[at]))
+            ++at;
+        if (at == start || next() != ';')
+            return false;
+        ++at;
+        return true;
+    }
+
+    bool readName()
+    {
+        const auto start = at;
+        while (at < text.size() && isNameCharacter(text[at]))
+            ++at;
+        const auto name = text.substr(start, at - start);
+        if (name.empty() || name.size() > limits::nameBytes)
+            return false;
+        if (names.size() < static_cast<std::size_t>(limits::distinctNames))
+            names.insert(name);
+        else if (!names.contains(name))
+            return false;
+        return true;
+    }
+
+    bool readMarkup()
+    {
+        ++at; // the '<'
+        // Processing instructions, comments and document type declarations are never written.
+        // The framework's parser loops for ever on an instruction followed by text inside an
+        // element, and its entity expansion of a document type can recurse without end.
+        if (next() == '?' || next() == '!')
+            return false;
+        if (next() == '/')
         {
-            if (quote != 0)
-                quote = c == quote ? 0 : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-            {
-                inTag = false;
-                if (i > 0 && text[i - 1] == '/')
-                    depth = std::max(depth - 1, 0);
-            }
-            continue;
-        }
-        if (c != '<')
-            continue;
-        const char next = i + 1 < size ? text[i + 1] : 0;
-        if (next == '/')
+            ++at;
+            if (!readName())
+                return false;
+            skipBlanks();
+            if (next() != '>')
+                return false;
+            ++at;
             depth = std::max(depth - 1, 0);
-        else if (next != '?' && next != '!')
+            return true;
+        }
+        return readStartTag();
+    }
+
+    bool readStartTag()
+    {
+        // The parser recurses once per level.
+        if (++elements > limits::elements || ++depth > limits::depth || !readName())
+            return false;
+        for (int here = 0;; ++here)
         {
-            inTag = true;
-            if (++depth > depthLimit || ++elements > elementLimit)
+            skipBlanks();
+            if (next() == '/' && next(1) == '>')
+            {
+                at += 2;
+                --depth;
                 return true;
+            }
+            if (next() == '>')
+            {
+                ++at;
+                return true;
+            }
+            if (here == limits::attributesPerElement || ++attributes > limits::attributes ||
+                !readAttribute())
+                return false;
         }
     }
-    return false;
-}
 
-// Saved states hold the XML declaration at the start and elements, nothing else. The framework's
-// parser loops for ever on a processing instruction followed by text inside an element, and its
-// entity expansion of a document type declaration can recurse without end; comments and
-// character data are refused with them.
-bool hasMarkupWeNeverWrite(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    const auto declaration = text.find("<?");
-    const auto afterDeclaration =
-        declaration == first ? text.find("<?", declaration + 2) : declaration;
-    return afterDeclaration != std::string_view::npos || text.find("<!") != std::string_view::npos;
-}
-
-// Saved states write every reference whole ("&amp;", "&#x1;"); the framework's parser reads past
-// the end of the text when it ends inside one.
-bool hasUnfinishedReference(std::string_view text)
-{
-    constexpr std::string_view nameCharacters =
-        "#0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    for (auto at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
+    bool readAttribute()
     {
-        const auto end = text.find_first_not_of(nameCharacters, at + 1);
-        if (end == std::string_view::npos || end == at + 1 || text[end] != ';')
-            return true;
+        if (!readName())
+            return false;
+        skipBlanks();
+        if (next() != '=')
+            return false;
+        ++at;
+        skipBlanks();
+        const char quote = next();
+        if (quote != '"' && quote != '\'')
+            return false;
+        const auto start = ++at;
+        while (at < text.size() && text[at] != quote)
+        {
+            if (text[at] != '&')
+                ++at;
+            else if (!skipReference())
+                return false;
+        }
+        if (at >= text.size() || at - start > limits::valueBytes)
+            return false;
+        ++at;
+        return true;
     }
-    return false;
-}
+};
 
 } // namespace
 
@@ -110,11 +217,10 @@ std::unique_ptr<juce::XmlElement> readBlock(const void* data, int sizeInBytes)
     const auto available =
         std::min<std::size_t>(static_cast<std::size_t>(sizeInBytes - headerSize), length);
     const auto size = static_cast<std::size_t>(std::find(text, text + available, '\0') - text);
-    if (size > maximumTextBytes ||
+    if (size > limits::textBytes ||
         !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
         return nullptr;
-    if (hasMarkupWeNeverWrite({text, size}) || hasUnfinishedReference({text, size}) ||
-        exceedsShape(text, size, maximumDepth, maximumElements))
+    if (!ShapeScan({text, size}).withinLimits())
         return nullptr;
     return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(size)));
 }

@@ -1,5 +1,7 @@
 #include "plugin/StateBlock.h"
 
+#include "plugin/StateLimits.h"
+
 #include <gtest/gtest.h>
 
 namespace lumvey
@@ -80,6 +82,14 @@ TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
          blockOf(std::string(declaration) + "<Lumvey a=\"1\"/>&#x")},
         {"a reference without its semicolon",
          blockOf(std::string(declaration) + "<Lumvey a=\"&amp\"/>")},
+        {"an attribute without quotes", blockOf(std::string(declaration) + "<Lumvey a=1/>")},
+        {"a name beyond ASCII",
+         blockOf(std::string(declaration) + "<Lumvey \xc3\xa9t\xc3\xa9=\"1\"/>")},
+        {"a character no name holds", blockOf(std::string(declaration) + "<Lumvey %=\"1\"/>")},
+        {"a tag cut short", blockOf(std::string(declaration) + "<Lumvey a=\"1\"")},
+        {"a value cut short", blockOf(std::string(declaration) + "<Lumvey a=\"1/>")},
+        {"an end tag with more than its name",
+         blockOf(std::string(declaration) + "<Lumvey></Lumvey a=\"1\">")},
         // Its parser recurses once per level.
         {"nested a hundred thousand levels deep", blockOf(deep)},
     };
@@ -88,28 +98,113 @@ TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
     EXPECT_EQ(state::readBlock(nullptr, 100), nullptr);
 }
 
-TEST(StateBlock, RefusesADocumentBeyondTheSizeLimits)
+// Generated documents at each bound of the document's shape and one step past it. Past any
+// bound the block is refused before the framework's parser sees it: the parser's time and memory
+// grow with each of these beyond the text's length.
+TEST(StateBlock, EachDimensionOfTheDocumentIsBounded)
 {
-    // Tiny elements cost the parser as much memory as full ones: their number is limited.
-    const auto elements = [](int count)
+    namespace limits = state::limits;
+    const std::string start = std::string(declaration) + "<Lumvey";
+    const auto attribute = [](int index, std::string_view value = "1")
     {
-        std::string text = std::string(declaration) + "<Lumvey>";
+        return " a" + std::to_string(index) + "=\"" + std::string(value) + "\"";
+    };
+
+    const auto elements = [&](int count)
+    {
+        std::string text = start + ">";
         for (int i = 1; i < count; ++i)
             text += "<Step/>";
         return text + "</Lumvey>";
     };
-    EXPECT_NE(read(blockOf(elements(100000))), nullptr);
-    EXPECT_EQ(read(blockOf(elements(100001))), nullptr);
-
-    // And so is the text: 32 MiB, then one byte more, in one attribute.
-    const auto ofSize = [](std::size_t size)
+    const auto nested = [&](int levels)
     {
-        const std::string start = std::string(declaration) + "<Lumvey a=\"";
-        const std::string end = "\"/>";
-        return start + std::string(size - start.size() - end.size(), 'x') + end;
+        std::string text = declaration;
+        for (int i = 0; i < levels; ++i)
+            text += "<a>";
+        for (int i = 0; i < levels; ++i)
+            text += "</a>";
+        return text;
     };
-    EXPECT_NE(read(blockOf(ofSize(32 * 1024 * 1024))), nullptr);
-    EXPECT_EQ(read(blockOf(ofSize(32 * 1024 * 1024 + 1))), nullptr);
+    const auto attributesOnTheRoot = [&](int count)
+    {
+        std::string text = start;
+        for (int i = 0; i < count; ++i)
+            text += attribute(i);
+        return text + "/>";
+    };
+    // Children of the root holding as many attributes as one may, named a0, a1 and so on.
+    const auto attributesInAll = [&](int total)
+    {
+        std::string text = start + ">";
+        for (int done = 0; done < total;)
+        {
+            text += "<e";
+            for (int i = 0; i < limits::attributesPerElement && done < total; ++i, ++done)
+                text += attribute(i, "");
+            text += "/>";
+        }
+        return text + "</Lumvey>";
+    };
+    // "Lumvey" and "e" are names too.
+    const auto differentNames = [&](int count)
+    {
+        std::string text = start + ">";
+        for (int name = 2; name < count;)
+        {
+            text += "<e";
+            for (int i = 0; i < limits::attributesPerElement && name < count; ++i, ++name)
+                text += attribute(name);
+            text += "/>";
+        }
+        return text + "</Lumvey>";
+    };
+    const auto nameOfLength = [&](std::size_t length)
+    {
+        return start + " " + std::string(length, 'n') + "=\"1\"/>";
+    };
+    const auto valueOfLength = [&](std::size_t length)
+    {
+        return start + attribute(0, std::string(length, 'v')) + "/>";
+    };
+    // Values as long as they may be, the last one filling the text to the size given.
+    const auto textOfSize = [&](std::size_t size)
+    {
+        std::string text = start;
+        for (int i = 0; text.size() + 3 < size; ++i)
+        {
+            const auto room = size - text.size() - attribute(i, "").size() - 2;
+            text += attribute(i, std::string(std::min(room, limits::valueBytes), 'x'));
+        }
+        return text + "/>";
+    };
+
+    struct Case
+    {
+        const char* dimension;
+        std::string atTheLimit;
+        std::string pastIt;
+    };
+    const Case cases[] = {
+        {"elements", elements(limits::elements), elements(limits::elements + 1)},
+        {"nesting", nested(limits::depth), nested(limits::depth + 1)},
+        {"attributes on one element", attributesOnTheRoot(limits::attributesPerElement),
+         attributesOnTheRoot(limits::attributesPerElement + 1)},
+        {"attributes in all", attributesInAll(limits::attributes),
+         attributesInAll(limits::attributes + 1)},
+        {"different names", differentNames(limits::distinctNames),
+         differentNames(limits::distinctNames + 1)},
+        {"name length", nameOfLength(limits::nameBytes), nameOfLength(limits::nameBytes + 1)},
+        {"value length", valueOfLength(limits::valueBytes), valueOfLength(limits::valueBytes + 1)},
+        {"text", textOfSize(limits::textBytes), textOfSize(limits::textBytes + 1)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dimension);
+        EXPECT_NE(read(blockOf(c.atTheLimit)), nullptr);
+        EXPECT_EQ(read(blockOf(c.pastIt)), nullptr);
+    }
+    EXPECT_EQ(textOfSize(limits::textBytes).size(), limits::textBytes);
 }
 
 TEST(StateBlock, ALengthBeyondTheBlockReadsTheBytesThatAreThere)
