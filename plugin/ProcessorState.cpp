@@ -115,6 +115,11 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
     auto saved = restored.getChildWithName(lumveyStateId);
     const auto savedSequence = saved.getChildWithName(state::ids::LumveySequence);
     saved.removeChild(savedSequence, nullptr);
+    // Read before anything changes: a progression beyond the bounds of a saved one refuses the
+    // whole state, as a damaged block does.
+    auto sequence = state::readSequence(savedSequence);
+    if (!sequence)
+        return;
 
     restoringState = true;
     parameters.replaceState(restored);
@@ -143,13 +148,12 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
         settings.setModel(selected, model);
     }
 
-    auto sequence = state::fromValueTree(savedSequence);
-    if (sequence.steps.empty())
+    if (sequence->steps.empty())
         return;
-    sequence.source = static_cast<int>(SequenceSource::Restored);
-    if (sequence.sourceLabel.empty())
-        sequence.sourceLabel = restoredText;
-    setSequence(std::move(sequence), false);
+    sequence->source = static_cast<int>(SequenceSource::Restored);
+    if (sequence->sourceLabel.empty())
+        sequence->sourceLabel = restoredText;
+    setSequence(std::move(*sequence), false);
     setStatus(restoredText);
 }
 

@@ -1,10 +1,13 @@
 #include "plugin/SequenceState.h"
 
 #include "ai/ProviderText.h"
+#include "core/TextNumbers.h"
+#include "plugin/StateLimits.h"
 #include "plugin/StateValues.h"
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace lumvey::state
 {
@@ -43,40 +46,82 @@ juce::String joinEditedNotes(const std::vector<EditedNote>& notes)
     return items.joinIntoString(",");
 }
 
-// Each readable item that is a MIDI note, in stored order; repeats are kept.
-std::vector<int> parseNotes(const juce::String& text)
+std::string_view utf8Of(const juce::String& text)
+{
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+}
+
+// Calls `read` with each comma-separated item of the text, empty ones included, until it
+// returns false; false when it did. Empty text has no items.
+template <typename ReadItem>
+bool forEachItem(std::string_view text, ReadItem&& read)
+{
+    while (!text.empty())
+    {
+        const auto comma = std::min(text.find(','), text.size());
+        if (!read(text.substr(0, comma)))
+            return false;
+        if (comma == text.size())
+            break;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return read(text);
+    }
+    return true;
+}
+
+bool isBlankItem(std::string_view item)
+{
+    return item.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
+}
+
+// Each readable item that is a MIDI note, in stored order; repeats are kept. None when more
+// notes than a step may hold are readable.
+std::optional<std::vector<int>> parseNotes(std::string_view text)
 {
     std::vector<int> notes;
-    for (const auto& item : juce::StringArray::fromTokens(text, ",", ""))
-    {
-        if (item.trim().isEmpty())
-            continue;
-        const auto note = leadingInteger(item);
-        if (note >= 0 && note <= 127)
-            notes.push_back(static_cast<int>(note));
-    }
+    const bool withinLimit =
+        forEachItem(text,
+                    [&](std::string_view item)
+                    {
+                        if (isBlankItem(item))
+                            return true;
+                        const auto note = lumvey::leadingInteger(item);
+                        if (note >= 0 && note <= 127)
+                            notes.push_back(static_cast<int>(note));
+                        return notes.size() <= static_cast<std::size_t>(limits::notesPerStep);
+                    });
+    if (!withinLimit)
+        return std::nullopt;
     return notes;
 }
 
 // Items of the form pitch@offset+length; an item that does not have that shape or holds a
-// pitch outside 0..127, a negative offset or an empty length is dropped.
-std::optional<std::vector<EditedNote>> parseEditedNotes(const juce::String& text)
+// pitch outside 0..127, a negative offset or an empty length is dropped. Empty when no item is
+// kept; none when more notes than a step may hold are kept.
+std::optional<std::vector<EditedNote>> parseEditedNotes(std::string_view text)
 {
     std::vector<EditedNote> notes;
-    for (const auto& item : juce::StringArray::fromTokens(text, ",", ""))
-    {
-        const int at = item.indexOfChar('@');
-        const int plus = at < 0 ? -1 : item.indexOfChar(at + 1, '+');
-        if (at < 1 || plus < at + 2 || plus >= item.length() - 1)
-            continue;
-        const auto pitch = leadingInteger(item.substring(0, at).trim());
-        const auto offset = leadingInteger(item.substring(at + 1, plus).trim());
-        const auto length = leadingInteger(item.substring(plus + 1).trim());
-        if (pitch < 0 || pitch > 127 || offset < 0 || length <= 0)
-            continue;
-        notes.push_back({static_cast<int>(pitch), toInt(offset), toInt(length)});
-    }
-    if (notes.empty())
+    const bool withinLimit = forEachItem(
+        text,
+        [&](std::string_view item)
+        {
+            // At least one character before the at sign, between it and the plus sign, and
+            // after the plus sign.
+            const auto at = item.find('@');
+            const auto plus = at == std::string_view::npos ? at : item.find('+', at + 1);
+            if (at == 0 || at == std::string_view::npos || plus == std::string_view::npos ||
+                plus < at + 2 || plus + 1 >= item.size())
+                return true;
+            const auto pitch = lumvey::leadingInteger(item.substr(0, at));
+            const auto offset = lumvey::leadingInteger(item.substr(at + 1, plus - at - 1));
+            const auto length = lumvey::leadingInteger(item.substr(plus + 1));
+            if (pitch < 0 || pitch > 127 || offset < 0 || length <= 0)
+                return true;
+            notes.push_back({static_cast<int>(pitch), toInt(offset), toInt(length)});
+            return notes.size() <= static_cast<std::size_t>(limits::drawnNotesPerStep);
+        });
+    if (!withinLimit)
         return std::nullopt;
     return notes;
 }
@@ -118,16 +163,24 @@ Chord readChord(const juce::ValueTree& tree)
 }
 
 // `runningEnd` is the latest end of the steps read so far: the start of a step stored without
-// one.
-Step readStep(const juce::ValueTree& tree, std::int64_t& runningEnd)
+// one. None when the step lies beyond the bounds of a saved step.
+std::optional<Step> readStep(const juce::ValueTree& tree, std::int64_t& runningEnd)
 {
     Step step;
-    const auto start = std::max<std::int64_t>(
-        tree.hasProperty(ids::startTicks) ? readInt(tree, ids::startTicks, 0) : toInt(runningEnd),
-        0);
-    const int duration = std::max(readInt(tree, ids::durationTicks, defaultStepTicks), 1);
-    step.start = Beats{toInt(start)};
-    step.duration = Beats{duration};
+    const auto start =
+        std::max<std::int64_t>(tree.hasProperty(ids::startTicks)
+                                   ? lumvey::leadingInteger(utf8Of(readText(tree, ids::startTicks)))
+                                   : runningEnd,
+                               0);
+    const auto duration =
+        tree.hasProperty(ids::durationTicks)
+            ? std::max<std::int64_t>(
+                  lumvey::leadingInteger(utf8Of(readText(tree, ids::durationTicks))), 1)
+            : defaultStepTicks;
+    if (start > limits::latestStartTicks || duration > limits::longestStepTicks)
+        return std::nullopt;
+    step.start = Beats{static_cast<int>(start)};
+    step.duration = Beats{static_cast<int>(duration)};
     runningEnd = std::max(runningEnd, start + duration);
 
     step.velocity = std::clamp(readInt(tree, ids::velocity, defaultVelocity), 1, 127);
@@ -135,9 +188,18 @@ Step readStep(const juce::ValueTree& tree, std::int64_t& runningEnd)
     {
         step.chord = readChord(tree);
         if (tree.hasProperty(ids::editedNotes))
-            step.editedNotes = parseEditedNotes(readText(tree, ids::editedNotes));
+        {
+            auto drawn = parseEditedNotes(utf8Of(readText(tree, ids::editedNotes)));
+            if (!drawn)
+                return std::nullopt;
+            if (!drawn->empty())
+                step.editedNotes = std::move(*drawn);
+        }
     }
-    step.notes.notes = parseNotes(readText(tree, ids::notes));
+    auto notes = parseNotes(utf8Of(readText(tree, ids::notes)));
+    if (!notes)
+        return std::nullopt;
+    step.notes.notes = std::move(*notes);
     return step;
 }
 
@@ -174,7 +236,7 @@ juce::ValueTree toValueTree(const Sequence& sequence)
     return tree;
 }
 
-Sequence fromValueTree(const juce::ValueTree& tree)
+std::optional<Sequence> readSequence(const juce::ValueTree& tree)
 {
     Sequence sequence;
     if (!tree.isValid() || !tree.hasType(ids::LumveySequence))
@@ -197,16 +259,24 @@ Sequence fromValueTree(const juce::ValueTree& tree)
 
     std::int64_t runningEnd = 0;
     for (const auto& child : tree)
-        if (child.hasType(ids::Step))
-            sequence.steps.push_back(readStep(child, runningEnd));
+    {
+        if (!child.hasType(ids::Step))
+            continue;
+        auto step = readStep(child, runningEnd);
+        if (!step)
+            return std::nullopt;
+        sequence.steps.push_back(std::move(*step));
+    }
 
-    const int lastIndex = std::max(static_cast<int>(std::min<std::size_t>(
-                                       sequence.steps.size(), std::numeric_limits<int>::max())),
-                                   1) -
-                          1;
+    const int lastIndex = std::max(static_cast<int>(sequence.steps.size()), 1) - 1;
     sequence.loopStart = std::clamp(readInt(tree, ids::loopStart, 0), 0, lastIndex);
     sequence.loopEnd = readInt(tree, ids::loopEnd, -1);
     return sequence;
+}
+
+Sequence fromValueTree(const juce::ValueTree& tree)
+{
+    return readSequence(tree).value_or(Sequence{});
 }
 
 } // namespace lumvey::state

@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace lumvey::state
 {
 
@@ -48,7 +50,12 @@ juce::ValueTree toValueTree(const Sequence& sequence);
 
 // Reads a "LumveySequence" tree, whatever it holds: missing attributes take their defaults,
 // numbers are held to their ranges, malformed note items are dropped one by one, and every step
-// comes back with an explicit start. Any other tree gives the default Sequence.
+// comes back with an explicit start. None when a step lies beyond the bounds of a saved step
+// (StateLimits.h: its start, length, notes or drawn notes). Any other tree gives the default
+// Sequence.
+std::optional<Sequence> readSequence(const juce::ValueTree& tree);
+
+// readSequence's progression; the default Sequence for a tree beyond the bounds.
 Sequence fromValueTree(const juce::ValueTree& tree);
 
 } // namespace lumvey::state

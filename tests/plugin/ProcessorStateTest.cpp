@@ -2,6 +2,7 @@
 
 #include "plugin/RandomProgressions.h"
 #include "plugin/SequenceState.h"
+#include "plugin/StateLimits.h"
 #include "support/ParameterValues.h"
 #include "support/TemporaryHome.h"
 
@@ -447,7 +448,9 @@ TEST_F(ProcessorStateTest, AModelNameFromAStateNeverCostsTheStoredSettings)
         const LumveySettings fresh; // as the next launch reads the file
         EXPECT_EQ(fresh.providerId, processor.settings.providerId);
         if (c.provider != nullptr)
+        {
             EXPECT_EQ(fresh.providerId, c.provider);
+        }
         EXPECT_EQ(fresh.model("openai"), juce::String::fromUTF8(c.restored.c_str()));
         EXPECT_EQ(processor.settings.model("openai"), fresh.model("openai"));
         EXPECT_EQ(fresh.model("anthropic"), "claude-before");
@@ -489,7 +492,7 @@ TEST_F(ProcessorWithStateTest, AStateOfMoreElementsThanTheLimitChangesNothing)
     {
         juce::MemoryOutputStream steps;
         for (int i = 0; i < count; ++i)
-            steps << "<Step/>";
+            steps << "<Step durationTicks=\"96\"/>";
         return blockOf(
             stateText(juce::String::repeatedString("<PARAM id=\"bpm\" value=\"90\"/>", 30), "",
                       steps.toString()));
@@ -502,6 +505,71 @@ TEST_F(ProcessorWithStateTest, AStateOfMoreElementsThanTheLimitChangesNothing)
     }
     load(processor, withSteps(99967));
     EXPECT_EQ(processor.currentSequence()->steps.size(), 99967u);
+}
+
+// A state beyond any bound of the format changes nothing at all, whichever layer finds it: the
+// document's shape before it is parsed, a step's bounds before anything is applied. Each case
+// also carries a tempo that would change a parameter.
+TEST_F(ProcessorWithStateTest, AStateBeyondAnyBoundChangesNothing)
+{
+    namespace limits = state::limits;
+    const auto repeated = [](int count, const juce::String& item)
+    {
+        juce::StringArray items;
+        for (int i = 0; i < count; ++i)
+            items.add(item);
+        return items.joinIntoString(",");
+    };
+    const auto rootAttributes = [](int count)
+    {
+        juce::String attributes;
+        for (int i = 0; i < count; ++i)
+            attributes << " junk" << i << "=\"1\"";
+        return attributes;
+    };
+    const auto state = [](const juce::String& rootAttributes, const juce::String& step)
+    {
+        return stateText("<PARAM id=\"bpm\" value=\"80.0\"/>", "", "<Step " + step + "/>")
+            .replaceFirstOccurrenceOf("<Lumvey>", "<Lumvey" + rootAttributes + ">");
+    };
+
+    // Each case: the root's attributes and the step's at the bound, then just past it.
+    struct Case
+    {
+        const char* name;
+        juce::String rootAtTheBound;
+        juce::String stepAtTheBound;
+        juce::String rootPastIt;
+        juce::String stepPastIt;
+    };
+    const auto number = [](std::int64_t value)
+    {
+        return "\"" + juce::String(value) + "\"";
+    };
+    const Case cases[] = {
+        {"attributes on the root", rootAttributes(limits::attributesPerElement), "",
+         rootAttributes(limits::attributesPerElement + 1), ""},
+        {"a step's start", "", "startTicks=" + number(limits::latestStartTicks), "",
+         "startTicks=" + number(limits::latestStartTicks + 1)},
+        {"a step's length", "", "durationTicks=" + number(limits::longestStepTicks), "",
+         "durationTicks=" + number(limits::longestStepTicks + 1)},
+        {"a step's notes", "", "notes=\"" + repeated(limits::notesPerStep, "60") + "\"", "",
+         "notes=\"" + repeated(limits::notesPerStep + 1, "60") + "\""},
+        {"a step's drawn notes", "",
+         "editedNotes=\"" + repeated(limits::drawnNotesPerStep, "60@0+96") + "\"", "",
+         "editedNotes=\"" + repeated(limits::drawnNotesPerStep + 1, "60@0+96") + "\""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        load(processor, blockOf(state(c.rootPastIt, c.stepPastIt)));
+        expectUnchanged();
+
+        LumveyProcessor atTheBound;
+        load(atTheBound, blockOf(state(c.rootAtTheBound, c.stepAtTheBound)));
+        EXPECT_EQ(parameter(atTheBound, "bpm"), 80.0f);
+        EXPECT_EQ(atTheBound.currentSequence()->steps.size(), 1u);
+    }
 }
 
 TEST_F(ProcessorStateTest, TheStandaloneWindowIgnoresTheStateItReloadsBeforeTheEditorExists)

@@ -1,6 +1,7 @@
 #include "plugin/SequenceState.h"
 
 #include "plugin/RandomProgressions.h"
+#include "plugin/StateLimits.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -211,6 +212,20 @@ juce::ValueTree sequenceTree(
     return tree;
 }
 
+juce::ValueTree
+sequenceTree(const std::vector<std::vector<std::pair<const char*, std::string>>>& steps)
+{
+    juce::ValueTree tree(state::ids::LumveySequence);
+    for (const auto& attributes : steps)
+    {
+        juce::ValueTree step(state::ids::Step);
+        for (const auto& [name, text] : attributes)
+            step.setProperty(juce::Identifier(name), juce::String::fromUTF8(text.c_str()), nullptr);
+        tree.appendChild(step, nullptr);
+    }
+    return tree;
+}
+
 TEST(SequenceState, StepAttributesAreHeldToTheirLimits)
 {
     const auto read = state::fromValueTree(sequenceTree({
@@ -275,16 +290,84 @@ TEST(SequenceState, AStepWithoutStartFollowsTheLatestEnd)
     EXPECT_EQ(read.steps[2].start, Beats{384});
 }
 
-TEST(SequenceState, StartsBeyondTheTicksRangeStopAtItsLimit)
+// Every bound a saved step keeps to, just inside and just past: beyond any, the whole
+// progression is refused. Starts count from the running end where a step has none.
+TEST(SequenceState, AStepBeyondTheBoundsOfASavedStepRefusesTheProgression)
 {
-    const auto read = state::fromValueTree(sequenceTree({
-        {{"startTicks", "2147483647"}, {"durationTicks", "2147483647"}},
-        {},
-        {{"startTicks", "99999999999999999999"}},
-    }));
-    ASSERT_EQ(read.steps.size(), 3u);
-    EXPECT_EQ(read.steps[1].start, Beats{std::numeric_limits<std::int32_t>::max()});
-    EXPECT_EQ(read.steps[2].start, Beats{std::numeric_limits<std::int32_t>::max()});
+    using Attributes = std::vector<std::pair<const char*, std::string>>;
+    const auto latest = std::to_string(state::limits::latestStartTicks);
+    const auto longest = std::to_string(state::limits::longestStepTicks);
+    const auto items = [](int count, const std::string& item)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i == 0 ? "" : ",") + item;
+        return text;
+    };
+    const int notes = state::limits::notesPerStep;
+    const int drawn = state::limits::drawnNotesPerStep;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Attributes> steps;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the latest start", {{{"startTicks", latest}}}, true},
+        {"one tick later",
+         {{{"startTicks", std::to_string(state::limits::latestStartTicks + 1)}}},
+         false},
+        {"a start of twenty digits", {{{"startTicks", "99999999999999999999"}}}, false},
+        {"a start of two billion", {{{"startTicks", "2000000000"}}}, false},
+        {"a hugely negative start", {{{"startTicks", "-99999999999999999999"}}}, true},
+        {"a running end at the latest start",
+         {{{"startTicks", std::to_string(state::limits::latestStartTicks - 100)},
+           {"durationTicks", "100"}},
+          {}},
+         true},
+        {"a running end one tick past it",
+         {{{"startTicks", std::to_string(state::limits::latestStartTicks - 100)},
+           {"durationTicks", "101"}},
+          {}},
+         false},
+        {"the longest step", {{{"durationTicks", longest}}}, true},
+        {"one tick longer",
+         {{{"durationTicks", std::to_string(state::limits::longestStepTicks + 1)}}},
+         false},
+        {"a step of 2^31 - 1 ticks", {{{"durationTicks", "2147483647"}}}, false},
+        {"as many notes as a step holds", {{{"notes", items(notes, "60")}}}, true},
+        {"one note more", {{{"notes", items(notes + 1, "60")}}}, false},
+        {"dropped items do not count",
+         {{{"notes", items(notes, "60") + "," + items(5000, "200") + ",,, ,-1"}}},
+         true},
+        {"a rest's notes count too", {{{"ghost", "1"}, {"notes", items(notes + 1, "36")}}}, false},
+        {"as many drawn notes as a step holds", {{{"editedNotes", items(drawn, "60@0+96")}}}, true},
+        {"one drawn note more", {{{"editedNotes", items(drawn + 1, "60@0+96")}}}, false},
+        {"malformed drawn items do not count",
+         {{{"editedNotes", items(drawn, "60@0+96") + "," + items(100, "60@-1+96") + ",x"}}},
+         true},
+        {"a rest's drawn notes are not read",
+         {{{"ghost", "1"}, {"editedNotes", items(drawn + 1, "60@0+96")}}},
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto read = state::readSequence(sequenceTree(c.steps));
+        EXPECT_EQ(read.has_value(), c.accepted);
+        if (read)
+        {
+            EXPECT_EQ(read->steps.size(), c.steps.size());
+        }
+        else
+        {
+            EXPECT_EQ(state::fromValueTree(sequenceTree(c.steps)), Sequence{});
+        }
+    }
+    const auto latestStep = state::readSequence(sequenceTree({{{"startTicks", latest}}}));
+    ASSERT_TRUE(latestStep);
+    EXPECT_EQ(latestStep->steps[0].start, Beats{static_cast<int>(state::limits::latestStartTicks)});
 }
 
 TEST(SequenceState, NoteItemsThatAreNoMidiNoteAreDropped)
@@ -349,11 +432,11 @@ TEST(SequenceState, AHugeNumberOfStepsIsReadInOnePass)
     Sequence sequence;
     sequence.steps.resize(count);
     for (auto& step : sequence.steps)
-        step.duration = Beats{96};
+        step.duration = Beats{48};
 
     const auto read = state::fromValueTree(state::toValueTree(sequence));
     ASSERT_EQ(read.steps.size(), static_cast<std::size_t>(count));
-    EXPECT_EQ(read.steps.back().start, Beats{(count - 1) * 96});
+    EXPECT_EQ(read.steps.back().start, Beats{(count - 1) * 48});
 }
 
 } // namespace
