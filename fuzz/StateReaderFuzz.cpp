@@ -3,6 +3,7 @@
 // what it read is saved and read back.
 #include "plugin/SequenceState.h"
 #include "plugin/StateBlock.h"
+#include "plugin/StateLimits.h"
 #include "plugin/StateValues.h"
 
 #include <cstdint>
@@ -27,10 +28,13 @@ void checkLimits(const lumvey::Sequence& sequence)
     check(sequence.timeSignature.denominator >= 1 && sequence.timeSignature.denominator <= 16);
     check(sequence.source >= 0 && sequence.source <= 5);
     check(sequence.loopStart >= 0 && sequence.loopStart < std::max<int>(1, static_cast<int>(sequence.steps.size())));
+    namespace limits = lumvey::state::limits;
     for (const auto& step : sequence.steps)
     {
-        check(step.start && step.start->ticks >= 0);
-        check(step.duration.ticks >= 1);
+        check(step.start && step.start->ticks >= 0 && step.start->ticks <= limits::latestStartTicks);
+        check(step.duration.ticks >= 1 && step.duration.ticks <= limits::longestStepTicks);
+        check(step.notes.notes.size() <= static_cast<std::size_t>(limits::notesPerStep));
+        check(!step.editedNotes || step.editedNotes->size() <= static_cast<std::size_t>(limits::drawnNotesPerStep));
         check(step.velocity >= 1 && step.velocity <= 127);
         for (const int note : step.notes.notes)
             check(note >= 0 && note <= 127);
@@ -68,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void) state::readInt(settings, "rhythmPattern", 1);
     (void) state::readDouble(settings, "rhythmAmount", 0.7);
 
-    const auto sequence = state::fromValueTree(settings.getChildWithName(state::ids::LumveySequence));
-    checkLimits(sequence);
-    check(state::fromValueTree(state::toValueTree(sequence)) == sequence);
+    const auto sequence = state::readSequence(settings.getChildWithName(state::ids::LumveySequence));
+    if (!sequence)
+        return 0;
+    checkLimits(*sequence);
+    check(state::readSequence(state::toValueTree(*sequence)) == sequence);
     return 0;
 }
