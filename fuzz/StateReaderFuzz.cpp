@@ -29,8 +29,11 @@ void checkLimits(const lumvey::Sequence& sequence)
     check(sequence.source >= 0 && sequence.source <= 5);
     check(sequence.loopStart >= 0 && sequence.loopStart < std::max<int>(1, static_cast<int>(sequence.steps.size())));
     namespace limits = lumvey::state::limits;
+    std::size_t drawnNotes = 0;
     for (const auto& step : sequence.steps)
     {
+        drawnNotes += step.editedNotes ? step.editedNotes->size() : 0;
+        check(drawnNotes <= static_cast<std::size_t>(limits::drawnNotesInAll));
         check(step.start && step.start->ticks >= 0 && step.start->ticks <= limits::latestStartTicks);
         check(step.duration.ticks >= 1 && step.duration.ticks <= limits::longestStepTicks);
         check(step.notes.notes.size() <= static_cast<std::size_t>(limits::notesPerStep));

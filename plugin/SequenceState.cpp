@@ -162,15 +162,23 @@ Chord readChord(const juce::ValueTree& tree)
     return chord;
 }
 
-// `runningEnd` is the latest end of the steps read so far: the start of a step stored without
-// one. None when the step lies beyond the bounds of a saved step.
-std::optional<Step> readStep(const juce::ValueTree& tree, std::int64_t& runningEnd)
+// What the steps read so far add up to.
+struct StepsSoFar
+{
+    // The latest end: the start of a step stored without one.
+    std::int64_t runningEnd = 0;
+    std::int64_t drawnNotes = 0;
+};
+
+// None when the step lies beyond the bounds of a saved step, or takes the drawn notes of all
+// steps beyond theirs.
+std::optional<Step> readStep(const juce::ValueTree& tree, StepsSoFar& soFar)
 {
     Step step;
     const auto start =
         std::max<std::int64_t>(tree.hasProperty(ids::startTicks)
                                    ? lumvey::leadingInteger(utf8Of(readText(tree, ids::startTicks)))
-                                   : runningEnd,
+                                   : soFar.runningEnd,
                                0);
     const auto duration =
         tree.hasProperty(ids::durationTicks)
@@ -181,7 +189,7 @@ std::optional<Step> readStep(const juce::ValueTree& tree, std::int64_t& runningE
         return std::nullopt;
     step.start = Beats{static_cast<int>(start)};
     step.duration = Beats{static_cast<int>(duration)};
-    runningEnd = std::max(runningEnd, start + duration);
+    soFar.runningEnd = std::max(soFar.runningEnd, start + duration);
 
     step.velocity = std::clamp(readInt(tree, ids::velocity, defaultVelocity), 1, 127);
     if (!readBool(tree, ids::ghost, false))
@@ -190,7 +198,8 @@ std::optional<Step> readStep(const juce::ValueTree& tree, std::int64_t& runningE
         if (tree.hasProperty(ids::editedNotes))
         {
             auto drawn = parseEditedNotes(utf8Of(readText(tree, ids::editedNotes)));
-            if (!drawn)
+            soFar.drawnNotes += drawn ? static_cast<std::int64_t>(drawn->size()) : 0;
+            if (!drawn || soFar.drawnNotes > limits::drawnNotesInAll)
                 return std::nullopt;
             if (!drawn->empty())
                 step.editedNotes = std::move(*drawn);
@@ -257,12 +266,12 @@ std::optional<Sequence> readSequence(const juce::ValueTree& tree)
     sequence.description = toStd(readText(tree, ids::description));
     sequence.presetId = toStd(readText(tree, ids::presetId));
 
-    std::int64_t runningEnd = 0;
+    StepsSoFar soFar;
     for (const auto& child : tree)
     {
         if (!child.hasType(ids::Step))
             continue;
-        auto step = readStep(child, runningEnd);
+        auto step = readStep(child, soFar);
         if (!step)
             return std::nullopt;
         sequence.steps.push_back(std::move(*step));

@@ -51,8 +51,8 @@ juce::ValueTree toValueTree(const Sequence& sequence);
 // Reads a "LumveySequence" tree, whatever it holds: missing attributes take their defaults,
 // numbers are held to their ranges, malformed note items are dropped one by one, and every step
 // comes back with an explicit start. None when a step lies beyond the bounds of a saved step
-// (StateLimits.h: its start, length, notes or drawn notes). Any other tree gives the default
-// Sequence.
+// (StateLimits.h: its start, length, notes or drawn notes) or the drawn notes of all steps
+// beyond theirs. Any other tree gives the default Sequence.
 std::optional<Sequence> readSequence(const juce::ValueTree& tree);
 
 // readSequence's progression; the default Sequence for a tree beyond the bounds.

@@ -28,9 +28,12 @@ constexpr std::size_t valueBytes = 1024 * 1024;
 // few hundred bars. Starts and lengths are ticks, 96 to the beat.
 constexpr std::int64_t latestStartTicks = std::int64_t{1} << 24; // 174,762 beats
 constexpr std::int64_t longestStepTicks = 1024 * 96;             // 1,024 beats
-// A voiced chord holds at most 128 different notes, usually three to eight; hand-drawn notes
-// are merged per pitch where they touch, usually a few dozen per step.
+// A voiced chord holds at most 128 different notes, usually three to eight. Hand-drawn notes are
+// merged per pitch where they touch, usually a few dozen on the few steps drawn by hand; the
+// player reads every drawn note of a sounding step at every audio block, so their number in all
+// is bounded too, which keeps a block's work within its deadline however the steps overlap.
 constexpr int notesPerStep = 256;
-constexpr int drawnNotesPerStep = 4'096;
+constexpr int drawnNotesPerStep = 1'024;
+constexpr int drawnNotesInAll = 16'384;
 
 } // namespace lumvey::state::limits

@@ -313,7 +313,7 @@ TEST(SequenceState, AStepBeyondTheBoundsOfASavedStepRefusesTheProgression)
         std::vector<Attributes> steps;
         bool accepted;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"the latest start", {{{"startTicks", latest}}}, true},
         {"one tick later",
          {{{"startTicks", std::to_string(state::limits::latestStartTicks + 1)}}},
@@ -351,6 +351,18 @@ TEST(SequenceState, AStepBeyondTheBoundsOfASavedStepRefusesTheProgression)
          {{{"ghost", "1"}, {"editedNotes", items(drawn + 1, "60@0+96")}}},
          true},
     };
+    // Steps of as many drawn notes as a step holds, up to the number all steps may hold.
+    const auto drawnSteps = [&](int total)
+    {
+        std::vector<Attributes> steps;
+        for (; total > 0; total -= drawn)
+            steps.push_back({{"editedNotes", items(std::min(total, drawn), "60@0+96")}});
+        return steps;
+    };
+    cases.push_back({"as many drawn notes as all steps hold",
+                     drawnSteps(state::limits::drawnNotesInAll), true});
+    cases.push_back(
+        {"one drawn note more in all", drawnSteps(state::limits::drawnNotesInAll + 1), false});
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
