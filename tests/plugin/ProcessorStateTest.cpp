@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/IndependentMidiReader.h"
+#include "plugin/MidiExporter.h"
 #include "plugin/RandomProgressions.h"
 #include "plugin/SequenceState.h"
 #include "plugin/StateLimits.h"
@@ -570,6 +572,34 @@ TEST_F(ProcessorWithStateTest, AStateBeyondAnyBoundChangesNothing)
         EXPECT_EQ(parameter(atTheBound, "bpm"), 80.0f);
         EXPECT_EQ(atTheBound.currentSequence()->steps.size(), 1u);
     }
+}
+
+// The file holds each restored note at the tick where the progression has it, up to the latest
+// start a saved step may have: read back by an independent reader, at 960 ticks per beat.
+TEST_F(ProcessorStateTest, RestoredStepsExportWhereTheyStand)
+{
+    const std::vector<std::int64_t> starts = {
+        0, 384, 100'000, 1'000'003, 9'999'999, state::limits::latestStartTicks};
+    juce::String steps;
+    for (const auto start : starts)
+        steps << "<Step startTicks=\"" << juce::String(start)
+              << "\" durationTicks=\"96\" root=\"0\" notes=\"60\"/>";
+    LumveyProcessor processor;
+    load(processor, blockOf(stateText("", "", steps)));
+    ASSERT_EQ(processor.currentSequence()->steps.size(), starts.size());
+
+    const auto file = home.folder.getChildFile("restored.mid");
+    ASSERT_TRUE(MidiExporter::writeToFile(*processor.currentSequence(), file, PlayFeel{}));
+    const auto read = test::readMidiFileIndependently(file);
+    ASSERT_TRUE(read.isObject()) << "mido could not read the file";
+    std::vector<std::int64_t> noteOns;
+    for (const auto& message : *read["tracks"][1]["messages"].getArray())
+        if (message["type"].toString() == "note_on")
+            noteOns.push_back(static_cast<juce::int64>(message["tick"]));
+    std::vector<std::int64_t> expected;
+    for (const auto start : starts)
+        expected.push_back(start * 10);
+    EXPECT_EQ(noteOns, expected);
 }
 
 TEST_F(ProcessorStateTest, TheStandaloneWindowIgnoresTheStateItReloadsBeforeTheEditorExists)
