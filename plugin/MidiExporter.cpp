@@ -4,6 +4,7 @@
 #include "core/Genres.h"
 #include "core/Key.h"
 #include "core/Presets.h"
+#include "plugin/MatchedMidiTrack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -51,20 +52,22 @@ juce::MidiMessageSequence noteTrack(const Sequence& sequence, const PlayFeel& fe
     renderEvents(sequence, feel, 0.0, sequence.totalBeats() + 0.25, notes,
                  std::numeric_limits<std::size_t>::max());
 
-    juce::MidiMessageSequence track;
+    std::vector<juce::MidiMessage> events;
+    events.reserve(2 * notes.size());
     for (const auto& note : notes)
     {
         const auto start = std::max(note.startBeat, 0.0) * ticksPerQuarterNote;
         const auto end = std::max(note.endBeat, note.startBeat) * ticksPerQuarterNote;
         const auto velocity = static_cast<juce::uint8>(std::clamp(note.velocity, 0, 127));
         // Ticks stay real numbers here: the file writer rounds them.
-        track.addEvent(juce::MidiMessage::noteOn(fileChannel, note.note & 0x7f, velocity), start);
-        track.addEvent(juce::MidiMessage::noteOff(fileChannel, note.note & 0x7f), end);
+        events.push_back(juce::MidiMessage::noteOn(fileChannel, note.note & 0x7f, velocity)
+                             .withTimeStamp(start));
+        events.push_back(
+            juce::MidiMessage::noteOff(fileChannel, note.note & 0x7f).withTimeStamp(end));
     }
-    track.sort();
     // A pitch struck again before its note-off gets a note-off at the second strike, so no
     // reader sees two overlapping notes of one pitch.
-    track.updateMatchedPairs();
+    auto track = matchedTrackOf(std::move(events));
 
     // The track lasts as long as the progression: one that ends on a rest keeps it, so a loop
     // dragged into a host stays its full length.
