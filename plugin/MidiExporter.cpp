@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace lumvey
@@ -20,6 +21,17 @@ namespace
 
 constexpr int ticksPerQuarterNote = 960;
 constexpr int fileChannel = 1;
+
+// The latest tick a file can place an event at: a delta time takes at most four bytes of seven
+// bits. The framework's writer neither checks this nor the int it rounds ticks to.
+constexpr double latestFileTick = 0x0FFFFFFF;
+
+// Whether the writer, which rounds ticks to the nearest, puts the event at its own tick. False
+// for a tick that is not a number.
+bool fitsInFile(double tick)
+{
+    return tick < latestFileTick + 0.5;
+}
 
 // The smallest p with 2^p >= denominator; 0 for a denominator of 1 or less.
 int denominatorExponent(int denominator)
@@ -46,8 +58,16 @@ juce::MidiMessageSequence tempoTrack(const Sequence& sequence)
     return track;
 }
 
-juce::MidiMessageSequence noteTrack(const Sequence& sequence, const PlayFeel& feel)
+// The note track; none when an event would lie beyond the latest tick a file can hold, where
+// it would be written at another tick.
+std::optional<juce::MidiMessageSequence> noteTrack(const Sequence& sequence, const PlayFeel& feel)
 {
+    // The track ends with the progression at the earliest, so a progression too long for a file
+    // is refused before it is rendered.
+    const double progressionEnd = sequence.totalBeats() * ticksPerQuarterNote;
+    if (!fitsInFile(progressionEnd))
+        return std::nullopt;
+
     std::vector<NoteEvent> notes;
     renderEvents(sequence, feel, 0.0, sequence.totalBeats() + 0.25, notes,
                  std::numeric_limits<std::size_t>::max());
@@ -58,6 +78,8 @@ juce::MidiMessageSequence noteTrack(const Sequence& sequence, const PlayFeel& fe
     {
         const auto start = std::max(note.startBeat, 0.0) * ticksPerQuarterNote;
         const auto end = std::max(note.endBeat, note.startBeat) * ticksPerQuarterNote;
+        if (!fitsInFile(start) || !fitsInFile(end))
+            return std::nullopt;
         const auto velocity = static_cast<juce::uint8>(std::clamp(note.velocity, 0, 127));
         // Ticks stay real numbers here: the file writer rounds them.
         events.push_back(juce::MidiMessage::noteOn(fileChannel, note.note & 0x7f, velocity)
@@ -71,7 +93,6 @@ juce::MidiMessageSequence noteTrack(const Sequence& sequence, const PlayFeel& fe
 
     // The track lasts as long as the progression: one that ends on a rest keeps it, so a loop
     // dragged into a host stays its full length.
-    const double progressionEnd = sequence.totalBeats() * ticksPerQuarterNote;
     if (progressionEnd > track.getEndTime())
         track.addEvent(juce::MidiMessage::endOfTrack(), progressionEnd);
     return track;
@@ -100,8 +121,11 @@ bool MidiExporter::writeToFile(const Sequence& sequence, const juce::File& targe
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote(ticksPerQuarterNote);
+    const auto notes = noteTrack(sequence, feel);
+    if (!notes)
+        return false;
     file.addTrack(tempoTrack(sequence));
-    file.addTrack(noteTrack(sequence, feel));
+    file.addTrack(*notes);
 
     juce::MemoryOutputStream bytes;
     if (!file.writeTo(bytes, 1))

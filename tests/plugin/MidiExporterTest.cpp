@@ -348,6 +348,58 @@ TEST_F(MidiExporterTest, RefusesAnEmptyProgressionAndTouchesNothing)
     EXPECT_FALSE(absent.exists());
 }
 
+Step restStepAt(int start, int ticks)
+{
+    auto step = restStep(ticks);
+    step.start = Beats{start};
+    return step;
+}
+
+// A file's delta times reach tick 0x0FFFFFFF (268,435,455) at most; at 960 ticks per beat a step
+// tick of 96 per beat is ten file ticks. A progression with any event beyond that is refused:
+// written, its notes would stand at other ticks.
+TEST_F(MidiExporterTest, WritesEveryEventAtItsTickUpToTheLatestAFileHoldsAndRefusesBeyond)
+{
+    const struct
+    {
+        const char* name;
+        Sequence sequence;
+        bool written;
+    } cases[] = {
+        // The note lasts its 1/32 beat: note-on at 268,435,420, note-off and end at 268,435,450.
+        {"last events just inside", sequenceOf({chordStep({60}, 3, 26'843'542)}), true},
+        {"note-off and end a step past", sequenceOf({chordStep({60}, 3, 26'843'543)}), false},
+        // The progression ends at 268,435,450, but its note lasts the shortest sound, 1/32 beat.
+        {"only the note-off past", sequenceOf({chordStep({60}, 1, 26'843'544)}), false},
+        {"only the end of a closing rest past",
+         sequenceOf({chordStep({60}, 3, 0), restStepAt(26'843'543, 3)}), false},
+        // Ten times this is past the largest int, which the framework's writer rounds ticks to.
+        {"a step at two billion ticks", sequenceOf({chordStep({60}, 384, 2'000'000'000)}), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file.replaceWithText("keep me"));
+        EXPECT_EQ(MidiExporter::writeToFile(c.sequence, file, {}), c.written);
+        if (!c.written)
+        {
+            EXPECT_EQ(file.loadFileAsString(), "keep me");
+            const auto absent = file.withFileExtension(".absent.mid");
+            EXPECT_FALSE(MidiExporter::writeToFile(c.sequence, absent, {}));
+            EXPECT_FALSE(absent.exists());
+            absent.deleteFile();
+            continue;
+        }
+        const auto read = test::readMidiFileIndependently(file);
+        ASSERT_TRUE(read.isObject()) << "mido could not read the file";
+        EXPECT_THAT(notesOf(read["tracks"][1]),
+                    ElementsAre(FileNote{60, 96, 268'435'420, 268'435'450}));
+        const auto* messages = read["tracks"][1]["messages"].getArray();
+        EXPECT_EQ(messages->getLast()["type"].toString(), "end_of_track");
+        EXPECT_EQ(int(messages->getLast()["tick"]), 268'435'450);
+    }
+}
+
 TEST_F(MidiExporterTest, ReplacesALongerFileAndCreatesMissingFolders)
 {
     const auto sequence = sequenceOf({chordStep({60, 64, 67}, 96)}, 120);
