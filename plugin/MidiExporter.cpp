@@ -9,8 +9,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -32,6 +32,9 @@ bool fitsInFile(double tick)
 {
     return tick < latestFileTick + 0.5;
 }
+
+// Bounds a hostile export, far above real use (64 bars of 20-note chords at 1/32: 41,000 notes).
+constexpr std::size_t mostExportedNotes = 1'000'000;
 
 // The smallest p with 2^p >= denominator; 0 for a denominator of 1 or less.
 int denominatorExponent(int denominator)
@@ -58,8 +61,8 @@ juce::MidiMessageSequence tempoTrack(const Sequence& sequence)
     return track;
 }
 
-// The note track; none when an event would lie beyond the latest tick a file can hold, where
-// it would be written at another tick.
+// The note track; none when the progression has more notes than an export holds, or an event
+// beyond the latest tick a file can hold, where it would be written at another tick.
 std::optional<juce::MidiMessageSequence> noteTrack(const Sequence& sequence, const PlayFeel& feel)
 {
     // The track ends with the progression at the earliest, so a progression too long for a file
@@ -68,9 +71,12 @@ std::optional<juce::MidiMessageSequence> noteTrack(const Sequence& sequence, con
     if (!fitsInFile(progressionEnd))
         return std::nullopt;
 
+    // One note more than an export holds tells that there are too many: a file that leaves
+    // notes out is never written.
     std::vector<NoteEvent> notes;
-    renderEvents(sequence, feel, 0.0, sequence.totalBeats() + 0.25, notes,
-                 std::numeric_limits<std::size_t>::max());
+    renderEvents(sequence, feel, 0.0, sequence.totalBeats() + 0.25, notes, mostExportedNotes + 1);
+    if (notes.size() > mostExportedNotes)
+        return std::nullopt;
 
     std::vector<juce::MidiMessage> events;
     events.reserve(2 * notes.size());

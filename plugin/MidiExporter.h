@@ -20,7 +20,8 @@ struct MidiExporter
     // Renders the progression with the playing style and writes the file, replacing whatever
     // file is at the target only once the new one is complete. False for a progression without
     // steps, for one with an event past the latest tick a file holds (0x0FFFFFFF, about 279,620
-    // beats), and for any failure to write or replace; then the target is as it was.
+    // beats) or with more than a million notes, and for any failure to write or replace; then
+    // the target is as it was.
     static bool writeToFile(const Sequence& sequence, const juce::File& target,
                             const PlayFeel& feel);
 

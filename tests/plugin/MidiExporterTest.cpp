@@ -5,11 +5,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
+#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -398,6 +400,38 @@ TEST_F(MidiExporterTest, WritesEveryEventAtItsTickUpToTheLatestAFileHoldsAndRefu
         EXPECT_EQ(messages->getLast()["type"].toString(), "end_of_track");
         EXPECT_EQ(int(messages->getLast()["tick"]), 268'435'450);
     }
+}
+
+// One-beat block chords of 125 distinct pitches, with the few notes left over added to the
+// last one: `notes` rendered notes in all.
+Sequence blockChordsOf(int notes)
+{
+    constexpr int perStep = 125;
+    std::vector<int> pitches(perStep);
+    std::iota(pitches.begin(), pitches.end(), 0);
+    std::vector<Step> steps(static_cast<std::size_t>(notes / perStep), chordStep(pitches, 96));
+    for (int pitch = perStep; pitch < perStep + notes % perStep; ++pitch)
+        steps.back().notes.notes.push_back(pitch);
+    return sequenceOf(std::move(steps));
+}
+
+TEST_F(MidiExporterTest, WritesAMillionNotesAndRefusesOneMore)
+{
+    constexpr int mostNotes = 1'000'000;
+    ASSERT_TRUE(file.replaceWithText("keep me"));
+    EXPECT_FALSE(MidiExporter::writeToFile(blockChordsOf(mostNotes + 1), file, {}));
+    EXPECT_EQ(file.loadFileAsString(), "keep me") << "no file that leaves notes out";
+
+    ASSERT_TRUE(MidiExporter::writeToFile(blockChordsOf(mostNotes), file, {}));
+    // Only counted, and with the framework's reader: mido takes some 20 s over two million
+    // messages. The other tests read every note's tick with mido.
+    juce::FileInputStream in(file);
+    juce::MidiFile written;
+    ASSERT_TRUE(written.readFrom(in));
+    int noteOns = 0;
+    for (const auto* event : *written.getTrack(1))
+        noteOns += event->message.isNoteOn() ? 1 : 0;
+    EXPECT_EQ(noteOns, mostNotes);
 }
 
 TEST_F(MidiExporterTest, ReplacesALongerFileAndCreatesMissingFolders)
