@@ -108,7 +108,10 @@ std::optional<juce::MidiMessageSequence> noteTrack(const Sequence& sequence, con
 
 juce::String MidiExporter::suggestedFileName(const Sequence& sequence, const PlayFeel& feel)
 {
-    auto name = juce::String("Lumvey - ") + fromUtf8(keyName(sequence.key)) + " ";
+    // The legal-name rule drops "#", which would name another key ("F# minor" as "F minor"):
+    // the key's sharp is spelled out instead.
+    const auto key = fromUtf8(keyName(sequence.key)).replace("#", " sharp");
+    auto name = juce::String("Lumvey - ") + key + " ";
     if (const auto* preset = findPreset(sequence.presetId))
         name += fromUtf8(preset->name);
     else

@@ -14,7 +14,7 @@ namespace lumvey
 struct MidiExporter
 {
     // "Lumvey - <key> <preset name or genre>, <steps> chords[ bass]" made a legal file name,
-    // with ".mid" appended.
+    // with ".mid" appended. A sharp key is spelled "F sharp minor".
     static juce::String suggestedFileName(const Sequence& sequence, const PlayFeel& feel);
 
     // Renders the progression with the playing style and writes the file, replacing whatever
