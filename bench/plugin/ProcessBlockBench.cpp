@@ -5,3 +5,12 @@
 BENCHMARK(lumvey::bench::processArpeggiatedBlocks)
     ->ArgsProduct({{64, 512}, {0, 1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMicrosecond);
+
+// The largest step a saved state may restore, walked from start to end: voiced notes plain and
+// arpeggiated, drawn notes plain (an arpeggio would play the voiced notes instead).
+BENCHMARK(lumvey::bench::processLargestStepBlocks)
+    ->ArgsProduct({{64, 512}, {0}, {0, 1, 2}})
+    ->ArgsProduct({{64, 512}, {1}, {0}})
+    ->ArgNames({"block", "drawn", "arpeggio"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);

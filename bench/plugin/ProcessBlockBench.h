@@ -1,9 +1,18 @@
 #pragma once
 
+#include "LargestStep.h"
+
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+#include <vector>
 
 namespace lumvey::bench
 {
@@ -74,6 +83,76 @@ inline void processArpeggiatedBlocks(benchmark::State& state)
     }
     state.counters["deadline_us"] = blockSamples / sampleRate * 1e6;
     processor.releaseResources();
+}
+
+// Plays the largest step a saved state may restore through processBlock at 120 bpm, from its
+// start to its end (1,024 beats, 512 s of sound), block by block. Arguments: the block size; the
+// step, 0 with its 256 voiced notes, 1 with its 4,096 drawn notes; the arpeggio, 0 off, 1 Up at
+// 1/32, 2 Chord at 1/32 (an arpeggio plays the voiced notes, never the drawn ones). One
+// iteration is the whole walk, each block timed alone: mean_us is the mean block, start_us the
+// first (where the step's notes start), p999_us the time 99.9 % of the blocks stay within,
+// worst_us the slowest, worst_block its index and late_blocks the number past deadline_us, the
+// block's length in real time. On a busy machine the slowest block mostly measures the wait for
+// a processor: a different block each run points to that rather than to the work.
+inline void processLargestStepBlocks(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const auto blockSamples = static_cast<int>(state.range(0));
+    const bool drawn = state.range(1) != 0;
+    const auto arpeggio = state.range(2);
+
+    LumveyProcessor processor;
+    auto set = [&](const char* id, float plain)
+    {
+        auto* parameter = processor.parameters.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    };
+    set(parameterIds::followHost, 0.0f);
+    set(parameterIds::bpm, 120.0f);
+    set(parameterIds::arpMode, static_cast<float>(arpeggio == 0   ? ArpMode::Off
+                                                  : arpeggio == 1 ? ArpMode::Up
+                                                                  : ArpMode::Chord));
+    set(parameterIds::arpRate, static_cast<float>(ArpRate::ThirtySecond));
+    const auto sequence = drawn ? largestDrawnStep() : largestVoicedStep();
+    const double seconds = sequence.totalBeats() * 60.0 / 120.0;
+    const auto blocks = static_cast<std::size_t>(std::ceil(seconds * sampleRate / blockSamples));
+    processor.setSequence(sequence, false);
+    processor.prepareToPlay(sampleRate, blockSamples);
+
+    juce::AudioBuffer<float> audio(2, blockSamples);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1 << 16);
+    std::vector<double> took(blocks);
+    for (auto _ : state)
+    {
+        processor.togglePlayback();
+        for (auto& block : took)
+        {
+            midi.clear();
+            const auto started = std::chrono::steady_clock::now();
+            processor.processBlock(audio, midi);
+            const std::chrono::duration<double, std::micro> elapsed =
+                std::chrono::steady_clock::now() - started;
+            block = elapsed.count();
+            benchmark::DoNotOptimize(audio.getReadPointer(0));
+            benchmark::DoNotOptimize(midi.data.getRawDataPointer());
+        }
+        processor.stopPlayback();
+    }
+    processor.releaseResources();
+
+    const double deadline = blockSamples / sampleRate * 1e6;
+    const auto worst = std::max_element(took.begin(), took.end());
+    state.counters["mean_us"] =
+        std::accumulate(took.begin(), took.end(), 0.0) / static_cast<double>(blocks);
+    state.counters["start_us"] = took.front();
+    state.counters["worst_us"] = *worst;
+    state.counters["worst_block"] = static_cast<double>(worst - took.begin());
+    state.counters["late_blocks"] = static_cast<double>(
+        std::count_if(took.begin(), took.end(), [&](double block) { return block > deadline; }));
+    std::sort(took.begin(), took.end());
+    state.counters["p999_us"] = took[took.size() * 999 / 1000];
+    state.counters["deadline_us"] = deadline;
 }
 
 } // namespace lumvey::bench
