@@ -1,6 +1,7 @@
 #include "core/JsonValue.h"
 
 #include "core/JsonStringTracker.h"
+#include "core/Utf8Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -182,7 +183,9 @@ std::string numberToText(double value)
     return std::string(buffer, result.ptr);
 }
 
-void appendUtf8(std::string& out, unsigned code)
+// The default reading's form of a "\u" escape: any code below 0x10000 in UTF-8's pattern, a
+// surrogate half included.
+void appendEscapedCode(std::string& out, unsigned code)
 {
     if (code < 0x80)
     {
@@ -206,8 +209,9 @@ void appendUtf8(std::string& out, unsigned code)
 class JsonParser
 {
 public:
-    JsonParser(std::string_view document, std::size_t itemLimit)
-        : text(document), length(document.size()), itemLimit(itemLimit)
+    JsonParser(std::string_view document, std::size_t itemLimit,
+               const JsonValue::ParseOptions& options)
+        : text(document), length(document.size()), itemLimit(itemLimit), options(options)
     {
     }
 
@@ -221,13 +225,16 @@ public:
     }
 
     const std::string& message() const { return error; }
+    bool repairedText() const { return repaired; }
 
 private:
     std::string_view text;
     std::size_t length = 0;
     std::size_t itemLimit;
+    const JsonValue::ParseOptions& options;
     std::size_t pos = 0;
     std::string error;
+    bool repaired = false;
 
     bool fail(std::string_view why)
     {
@@ -295,6 +302,8 @@ private:
         }
         for (;;)
         {
+            if (out.members.size() == options.maximumMembers)
+                return fail("too many members");
             skipBlanks();
             std::string key;
             if (!readString(key))
@@ -329,6 +338,8 @@ private:
         }
         for (;;)
         {
+            if (out.items.size() + out.omittedItems == options.maximumItems)
+                return fail("too many items");
             JsonValue value;
             if (!readValue(value, depth + 1))
                 return false;
@@ -356,7 +367,13 @@ private:
             const std::size_t runStart = pos;
             while (pos < length && text[pos] != '"' && text[pos] != '\\')
                 ++pos;
-            out.append(text.data() + runStart, pos - runStart);
+            const auto run = text.substr(runStart, pos - runStart);
+            if (options.decodeUtf8)
+                repaired = appendValidUtf8(out, run) > 0 || repaired;
+            else
+                out.append(run);
+            if (out.size() > options.maximumStringBytes)
+                return fail("string too long");
             if (atEnd())
                 return fail("unterminated string");
             if (text[pos++] == '"')
@@ -389,14 +406,43 @@ private:
             case 'u':
                 if (length - pos < 4)
                     return fail("truncated unicode escape");
-                out.reserve(out.size() + 3);
-                appendUtf8(out, leadingHexValue(text.substr(pos, 4)));
-                pos += 4;
+                if (options.decodeUtf8)
+                {
+                    appendUtf8(out, readEscapedCharacter());
+                }
+                else
+                {
+                    out.reserve(out.size() + 3);
+                    appendEscapedCode(out, leadingHexValue(text.substr(pos, 4)));
+                    pos += 4;
+                }
                 break;
             default:
                 return fail("bad escape sequence");
             }
         }
+    }
+
+    // The character of the "\u" escape whose four characters start at pos, which it passes:
+    // an escaped high surrogate and the escaped low one right after it make one character; a
+    // surrogate in any other place stands for no character and reads as U+FFFD.
+    char32_t readEscapedCharacter()
+    {
+        const char32_t code = leadingHexValue(text.substr(pos, 4));
+        pos += 4;
+        if (isScalarValue(code))
+            return code;
+        if (code <= 0xDBFF && length - pos >= 6 && text[pos] == '\\' && text[pos + 1] == 'u')
+        {
+            const char32_t low = leadingHexValue(text.substr(pos + 2, 4));
+            if (low >= 0xDC00 && low <= 0xDFFF)
+            {
+                pos += 6;
+                return 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+        }
+        repaired = true;
+        return replacementCharacter;
     }
 
     // The value of the leading hexadecimal digits; anything else (a sign, a blank, an "x")
@@ -506,7 +552,8 @@ std::optional<JsonValue> JsonValue::parse(std::string_view text, std::string* er
 std::optional<JsonValue> JsonValue::parse(std::string_view text, std::string* error,
                                           std::size_t itemLimit)
 {
-    JsonParser parser(text, itemLimit);
+    const ParseOptions lenient;
+    JsonParser parser(text, itemLimit, lenient);
     JsonValue value;
     if (!parser.readDocument(value))
     {
@@ -515,6 +562,19 @@ std::optional<JsonValue> JsonValue::parse(std::string_view text, std::string* er
         return std::nullopt;
     }
     return value;
+}
+
+JsonValue::ParseResult JsonValue::parseWith(std::string_view text, const ParseOptions& options)
+{
+    JsonParser parser(text, SIZE_MAX, options);
+    ParseResult result;
+    JsonValue value;
+    if (parser.readDocument(value))
+        result.value = std::move(value);
+    else
+        result.error = parser.message().empty() ? "unexpected end of input" : parser.message();
+    result.repairedText = parser.repairedText();
+    return result;
 }
 
 bool JsonValue::asBool(bool fallback) const

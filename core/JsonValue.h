@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ namespace lumvey
 //     leading zeros or with an exponent that has no digits; values beyond the double range read
 //     as infinity or zero;
 //   - anything after the document's value, which is not examined.
+// parseWith can read strings as UTF-8 text instead, and bound a document's size (ParseOptions).
 struct JsonValue
 {
     enum class Kind : int
@@ -51,7 +53,7 @@ struct JsonValue
     Kind kind = Kind::Null;
     bool boolean = false;
     double number = 0.0;
-    std::string string; // raw bytes after escape processing; never decoded
+    std::string string; // bytes after escape processing; decoded only by a decodeUtf8 reading
     std::vector<JsonValue> items;
     std::vector<std::pair<std::string, JsonValue>> members; // document order, duplicates kept
     // Items of an array that a read limit left out: they were read and checked, then dropped.
@@ -65,6 +67,12 @@ struct JsonValue
     // The document is accepted or refused exactly as without the limit.
     static std::optional<JsonValue> parse(std::string_view text, std::string* error,
                                           std::size_t itemLimit);
+
+    // A reading stricter than the default one, for files the program keeps for itself; both
+    // types are defined below.
+    struct ParseOptions;
+    struct ParseResult;
+    static ParseResult parseWith(std::string_view text, const ParseOptions& options);
 
     // Conversions between kinds; none of them fails or invokes undefined behaviour.
     bool asBool(bool fallback) const;
@@ -84,6 +92,29 @@ struct JsonValue
     static std::optional<std::string> extractObject(std::string_view text);
     // The human-readable message of a provider's error body, or "".
     static std::string extractApiErrorMessage(std::string_view body);
+};
+
+struct JsonValue::ParseOptions
+{
+    // Strings are read as UTF-8 text instead of bytes: an ill-formed sequence becomes U+FFFD,
+    // one for each maximal subpart; a "\u" escape of a high surrogate followed by one of a
+    // low surrogate becomes the one character they stand for, and any other escaped
+    // surrogate becomes U+FFFD. Every string read is then valid UTF-8.
+    bool decodeUtf8 = false;
+    // A document holding an object of more members, an array of more items or a string
+    // (member names included) of more bytes once read than these is refused, as soon as the
+    // reader gets there.
+    std::size_t maximumMembers = SIZE_MAX;
+    std::size_t maximumItems = SIZE_MAX;
+    std::size_t maximumStringBytes = SIZE_MAX;
+};
+
+struct JsonValue::ParseResult
+{
+    std::optional<JsonValue> value; // none when the document is refused
+    std::string error;              // the first failure's message when refused
+    // Some string had to be changed to be read as text (decodeUtf8 only).
+    bool repairedText = false;
 };
 
 } // namespace lumvey

@@ -502,3 +502,148 @@ TEST(JsonValueParse, ItemLimitKeepsTheFirstItemsAndCountsTheRest)
 
 } // namespace
 } // namespace lumvey
+
+namespace lumvey
+{
+namespace
+{
+
+const std::string replacement = "\xEF\xBF\xBD";
+
+// Read as text, a string is valid UTF-8 whatever the document held, and the reading says when it
+// had to change one; the default reading of the same strings is the one documented above.
+TEST(JsonValueParseWith, StringsReadAsTextAreValidUtf8)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string decoded;
+        bool repaired;
+    };
+    const std::vector<Case> cases{
+        {"plain text", R"("caf\u00e9 ok")", "caf\xC3\xA9 ok", false},
+        {"raw UTF-8 kept", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\"", "caf\xC3\xA9 \xF0\x9F\x98\x80",
+         false},
+        {"escaped pair", R"("\ud83d\ude00")", "\xF0\x9F\x98\x80", false},
+        {"escaped pair in capitals", R"("\uD83D\uDE00!")", "\xF0\x9F\x98\x80!", false},
+        {"highest pair", R"("\udbff\udfff")", "\xF4\x8F\xBF\xBF", false},
+        {"lone high", R"("a\ud800b")", "a" + replacement + "b", true},
+        {"lone high at the end", R"("\ud800")", replacement, true},
+        {"lone low", R"("\udc00")", replacement, true},
+        {"reversed pair", R"("\ude00\ud83d")", replacement + replacement, true},
+        {"high, high, low", R"("\ud83d\ud83d\ude00")", replacement + "\xF0\x9F\x98\x80", true},
+        {"high before another escape", R"("\ud83d\n")", replacement + "\n", true},
+        {"high before a plain u", R"("\ud83dude00")", replacement + "ude00", true},
+        {"invalid byte",
+         "\"a\xFF"
+         "b\"",
+         "a" + replacement + "b", true},
+        {"cut sequence before the quote", "\"a\xE2\x82\"", "a" + replacement, true},
+        {"cut sequence before an escape", "\"a\xE2\x82\\n\"", "a" + replacement + "\n", true},
+        {"encoded surrogate", "\"\xED\xA0\x80\"", replacement + replacement + replacement, true},
+        {"escaped zero stays a byte", R"("a\u0000b")", std::string("a\0b", 3), false},
+        {"raw control characters stay", "\"a\tb\x01\"", "a\tb\x01", false},
+    };
+    JsonValue::ParseOptions options;
+    options.decodeUtf8 = true;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto result = JsonValue::parseWith(c.text, options);
+        ASSERT_TRUE(result.value.has_value()) << result.error;
+        EXPECT_EQ(result.value->string, c.decoded);
+        EXPECT_EQ(result.repairedText, c.repaired);
+
+        // Member names are read the same way.
+        const auto object = JsonValue::parseWith("{" + c.text + ":1}", options);
+        ASSERT_TRUE(object.value.has_value());
+        EXPECT_EQ(object.value->members.at(0).first, c.decoded);
+        EXPECT_EQ(object.repairedText, c.repaired);
+
+        const auto lenient = JsonValue::parseWith(c.text, {});
+        ASSERT_TRUE(lenient.value.has_value());
+        EXPECT_EQ(lenient.value->string, JsonValue::parse(c.text)->string);
+        EXPECT_FALSE(lenient.repairedText);
+    }
+}
+
+TEST(JsonValueParseWith, SyntaxOutsideStringsIsReadAsBefore)
+{
+    JsonValue::ParseOptions options;
+    options.decodeUtf8 = true;
+    for (const std::string bad : {"{\"a\":1,\xC3\xA9}", "[1,\xFF]", "\xEF\xBB\xBF{}", "\"\\ud83d"})
+    {
+        const auto result = JsonValue::parseWith(bad, options);
+        EXPECT_FALSE(result.value.has_value()) << bad;
+        std::string error;
+        EXPECT_FALSE(JsonValue::parse(bad, &error).has_value());
+        EXPECT_EQ(result.error, error) << bad;
+    }
+}
+
+std::string members(std::size_t count)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < count; ++i)
+        text += (i > 0 ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    return text + "}";
+}
+
+std::string items(std::size_t count)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i)
+        text += (i > 0 ? "," : "") + std::to_string(i);
+    return text + "]";
+}
+
+// Each bound lets a document reach it and refuses one just past it, wherever in the document
+// the container or string is.
+TEST(JsonValueParseWith, BoundsAcceptUpToTheirLimitAndRefuseOneMore)
+{
+    JsonValue::ParseOptions options;
+    options.maximumMembers = 5;
+    options.maximumItems = 4;
+    options.maximumStringBytes = 6;
+    struct Case
+    {
+        std::string text;
+        const char* error; // nullptr: accepted
+    };
+    const std::vector<Case> cases{
+        {members(5), nullptr},
+        {members(6), "too many members"},
+        {"[" + members(6) + "]", "too many members"},
+        {items(4), nullptr},
+        {items(5), "too many items"},
+        {"{\"a\":" + items(5) + "}", "too many items"},
+        {"[[],[],[],[" + items(5) + "]]", "too many items"},
+        {R"("abcdef")", nullptr},
+        {R"("abcdefg")", "string too long"},
+        {R"({"abcdefg":1})", "string too long"},
+        {R"(["\u00e9\u00e9\u00e9"])", nullptr},            // six bytes once read
+        {R"(["\u00e9\u00e9\u00e9a"])", "string too long"}, // seven
+        {R"(["ab\ncd\t"])", nullptr},
+        {R"({},"abcdefghijk")", nullptr}, // text after the document is not read
+    };
+    for (const bool decode : {false, true})
+    {
+        options.decodeUtf8 = decode;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.text + (decode ? " as text" : " as bytes"));
+            const auto result = JsonValue::parseWith(c.text, options);
+            EXPECT_EQ(result.value.has_value(), c.error == nullptr);
+            EXPECT_EQ(result.error, c.error == nullptr ? "" : c.error);
+        }
+    }
+
+    const auto full = JsonValue::parseWith(members(5), options);
+    ASSERT_TRUE(full.value.has_value());
+    EXPECT_EQ(full.value->members.size(), 5u);
+    EXPECT_EQ(JsonValue::parseWith(items(4), options).value->items.size(), 4u);
+}
+
+} // namespace
+} // namespace lumvey
