@@ -5,6 +5,7 @@
 #include "ai/SettingsFileText.h"
 #include "ai/SettingsFolder.h"
 #include "core/JsonValue.h"
+#include "core/TextNumbers.h"
 
 #include <cerrno>
 #include <cmath>
@@ -32,11 +33,7 @@ bool truthOf(const JsonValue& value)
     case JsonValue::Kind::Number:
         return value.number != 0.0;
     case JsonValue::Kind::String:
-    {
-        const auto text = fromUtf8(value.string);
-        return text.getIntValue() != 0 || text.trim().equalsIgnoreCase("true") ||
-               text.trim().equalsIgnoreCase("yes");
-    }
+        return readsAsTrue(value.string);
     case JsonValue::Kind::Array:
     case JsonValue::Kind::Object:
         return true;
@@ -47,8 +44,8 @@ bool truthOf(const JsonValue& value)
 
 int clampedTimeout(const JsonValue& value)
 {
-    double ms = value.kind == JsonValue::Kind::String ? fromUtf8(value.string).getDoubleValue()
-                                                      : value.asNumber(0.0);
+    double ms =
+        value.kind == JsonValue::Kind::String ? leadingNumber(value.string) : value.asNumber(0.0);
     if (std::isnan(ms))
         ms = 0.0;
     return static_cast<int>(juce::jlimit(2000.0, 120000.0, ms));

@@ -156,6 +156,16 @@ TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
         {"truth and time-out spelled as text",
          R"({"cacheEnabled":"no","timeoutMs":" 4500 ms","theme":true})", "gemini", "ai", 4500,
          false},
+        // Numbers spelled beyond any range are held at their limits, never overflowing.
+        {"time-out text with a huge exponent", R"({"timeoutMs":"1E4674407370955"})", "gemini", "ai",
+         120000},
+        {"time-out text with a huge negative exponent", R"({"timeoutMs":"-1E4674407370955"})",
+         "gemini", "ai", 2000},
+        {"time-out text that is no number", R"({"timeoutMs":"nan"})", "gemini", "ai", 2000},
+        {"truth spelled as an overlong integer", R"({"cacheEnabled":"99999999999999999999999"})"},
+        {"truth spelled as zero", R"({"cacheEnabled":" 0 "})", "gemini", "ai", 30000, false},
+        {"truth spelled as a word", R"({"cacheEnabled":" Yes "})"},
+        {"truth spelled as another word", R"({"cacheEnabled":"on"})", "gemini", "ai", 30000, false},
         // After a minus sign the reader takes the next character as a digit, even a quote.
         {"deep nesting after a quote read as a digit",
          R"({"provider":"openai","x":[-"1,)" + nested(100000) + "]}"},
