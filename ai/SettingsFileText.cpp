@@ -1,6 +1,7 @@
 #include "ai/SettingsFileText.h"
 
 #include "core/JsonValue.h"
+#include "core/Utf8Text.h"
 
 namespace lumvey
 {
@@ -14,7 +15,7 @@ const char* const lineEnd = "\r\n";
 
 std::string jsonString(std::string_view text)
 {
-    return "\"" + JsonValue::escape(text) + "\"";
+    return "\"" + JsonValue::escape(validUtf8PerCodePoint(text)) + "\"";
 }
 
 std::string jsonObject(const JsonMembers& members, int indent)

@@ -1,6 +1,7 @@
 #include "ai/LumveySettings.h"
 #include "ai/ProviderRegistry.h"
 #include "core/JsonValue.h"
+#include "core/Utf8Text.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,18 @@ protected:
             LumveySettings::configFile().replaceWithText(juce::String::fromUTF8(text.c_str())));
     }
 
-    static std::string configText()
+    // The file's bytes as they are, never decoded.
+    static std::string bytesOf(const juce::File& file)
     {
-        return LumveySettings::configFile().loadFileAsString().toStdString();
+        juce::MemoryBlock data;
+        if (!file.loadFileAsData(data))
+            return {};
+        return data.getSize() == 0
+                   ? std::string()
+                   : std::string(static_cast<const char*>(data.getData()), data.getSize());
     }
+
+    static std::string configText() { return bytesOf(LumveySettings::configFile()); }
 
     static int modeOf(const juce::File& file)
     {
@@ -324,6 +333,40 @@ TEST_F(LumveySettingsTest, EveryTextComesBackFromTheFileAsItWasStored)
         EXPECT_EQ(second.model("p" + juce::String(i)), texts[i]);
         EXPECT_EQ(second.apiKeys["p" + juce::String(i)], texts[i]);
         EXPECT_EQ(second.apiKeys[texts[i]], "key under an odd id");
+    }
+}
+
+// A framework string can hold code points that UTF-8 cannot (a model name from a saved state
+// may spell one as a character reference): each is written as one U+FFFD, so the file stays
+// valid UTF-8 for every reader.
+TEST_F(LumveySettingsTest, CodePointsBeyondUnicodeAreWrittenAsTheReplacementCharacter)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<std::pair<juce::juce_wchar, std::string>> cases = {
+        {0xD800, replacement},    {0xDBFF, replacement},          {0xDC00, replacement},
+        {0xDFFF, replacement},    {0x110000, replacement},        {0x1FFFFF, replacement},
+        {0xD7FF, "\xED\x9F\xBF"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [code, written] : cases)
+    {
+        SCOPED_TRACE(static_cast<unsigned>(code));
+        const auto text = "m" + juce::String::charToString(code) + "x";
+        LumveySettings first;
+        first.setModel("openai", text);
+        first.setApiKey(text, text);
+
+        const auto file = configText();
+        EXPECT_TRUE(isValidUtf8(file));
+        const auto parsed = JsonValue::parse(file);
+        ASSERT_TRUE(parsed.has_value()) << file;
+        const auto expected = "m" + written + "x";
+        EXPECT_EQ(parsed->find("models")->find("openai")->string, expected);
+        const auto* key = parsed->find("apiKeys")->find(expected);
+        ASSERT_NE(key, nullptr) << file;
+        EXPECT_EQ(key->string, expected);
+
+        const LumveySettings second;
+        EXPECT_EQ(second.model("openai").toStdString(), expected);
     }
 }
 
