@@ -6,6 +6,7 @@
 #include "ai/SettingsFolder.h"
 #include "core/JsonValue.h"
 #include "core/TextNumbers.h"
+#include "core/Utf8Text.h"
 
 #include <cerrno>
 #include <cmath>
@@ -289,6 +290,12 @@ void LumveySettings::setApiKey(const juce::String& id, const juce::String& key)
 
 bool LumveySettings::isAcceptableModelName(const juce::String& model)
 {
+    // Checked as bytes first, where a surrogate, a value beyond U+10FFFF or a stray byte shows;
+    // no name within the cap needs more than four bytes a character.
+    const auto bytes = model.getNumBytesAsUTF8();
+    if (bytes > 4 * static_cast<size_t>(longestModelName) ||
+        !isValidUtf8({model.toRawUTF8(), bytes}))
+        return false;
     int length = 0;
     for (auto c = model.getCharPointer(); !c.isEmpty(); ++c)
         if (++length > longestModelName || isControlCharacter(*c))

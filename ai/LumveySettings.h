@@ -47,7 +47,8 @@ public:
     // A saved state may carry any text as its model name; only short printable text is taken
     // from it. Real model ids are well under a hundred characters.
     static constexpr int longestModelName = 256;
-    // Not empty, at most longestModelName characters, and no control character.
+    // Not empty, at most longestModelName characters, no control character, and only Unicode
+    // scalar values (no surrogate, nothing beyond U+10FFFF), so it can be stored as UTF-8.
     static bool isAcceptableModelName(const juce::String& model);
 
     // The model stored for the provider (ids ignore case); empty when none is.

@@ -456,6 +456,17 @@ TEST_F(LumveySettingsTest, AModelNameFromOutsideIsShortPrintableText)
         {juce::String::repeatedString(bmpOutside, LumveySettings::longestModelName), true},
         {juce::String::repeatedString(bmpOutside, LumveySettings::longestModelName + 1), false},
         {juce::String::repeatedString("m", 5 << 20), false},
+        // Only Unicode scalar values, which UTF-8 can store.
+        {"m" + juce::String::charToString(0xD800), false},
+        {"m" + juce::String::charToString(0xDFFF) + "x", false},
+        {juce::String::charToString(0xD83D) + juce::String::charToString(0xDE00), false},
+        {"m" + juce::String::charToString(0x110000), false},
+        {"m" + juce::String::charToString(0xD7FF), true},
+        {"m" + juce::String::charToString(0xE000), true},
+        {"m" + juce::String::charToString(0x10FFFF), true},
+        {juce::String::repeatedString(juce::String::charToString(0x10FFFF),
+                                      LumveySettings::longestModelName),
+         true},
     };
     for (const auto& [model, acceptable] : cases)
     {
