@@ -1,5 +1,6 @@
 #include "ai/LumveySettings.h"
 
+#include "ai/FileSnapshot.h"
 #include "ai/ProviderRegistry.h"
 #include "ai/ProviderText.h"
 #include "ai/SettingsFileText.h"
@@ -69,10 +70,70 @@ juce::String textOf(const JsonValue& value)
     return fromUtf8(value.asString(""));
 }
 
+// An entry without a name belongs to no provider, and is never written: it is not read either.
 void readTable(const JsonValue& value, juce::StringPairArray& table)
 {
     for (const auto& [name, member] : value.members) // only an object has members
-        table.set(fromUtf8(name), textOf(member));
+        if (const auto id = fromUtf8(name); id.isNotEmpty())
+            table.set(id, textOf(member));
+}
+
+// Every value the file holds.
+struct StoredValues
+{
+    juce::String providerId;
+    juce::String composeMode;
+    int timeoutMs = 0;
+    bool cacheEnabled = false;
+    juce::String theme;
+    juce::StringPairArray models;
+    juce::StringPairArray apiKeys;
+};
+
+// The store's values; the caller holds its lock.
+StoredValues storedValues(const LumveySettings& settings)
+{
+    return {
+        settings.providerId, settings.composeMode, settings.timeoutMs, settings.cacheEnabled.load(),
+        settings.theme,      settings.models,      settings.apiKeys};
+}
+
+// The values as the file's members give them, over the values given.
+void readMembers(const JsonValue& file, StoredValues& values)
+{
+    if (const auto* value = lastMember(file, "provider"))
+    {
+        values.providerId = textOf(*value);
+        if (!ProviderRegistry::isKnown(values.providerId))
+            values.providerId = "local";
+    }
+    if (const auto* value = lastMember(file, "composeMode"))
+        values.composeMode = textOf(*value) == "internal" ? "internal" : "ai";
+    if (const auto* value = lastMember(file, "timeoutMs"))
+        values.timeoutMs = clampedTimeout(*value);
+    if (const auto* value = lastMember(file, "cacheEnabled"))
+        values.cacheEnabled = truthOf(*value);
+    if (const auto* value = lastMember(file, "theme"))
+        values.theme = textOf(*value) == "light" ? "light" : "dark";
+    if (const auto* value = lastMember(file, "models"))
+        readTable(*value, values.models);
+    if (const auto* value = lastMember(file, "apiKeys"))
+        readTable(*value, values.apiKeys);
+}
+
+std::string fileText(const StoredValues& values)
+{
+    const int tableIndent = 2; // the tables are members of the top object
+    const JsonMembers members = {
+        {"provider", jsonString(values.providerId.toStdString())},
+        {"composeMode", jsonString(values.composeMode.toStdString())},
+        {"timeoutMs", std::to_string(values.timeoutMs)},
+        {"cacheEnabled", values.cacheEnabled ? "true" : "false"},
+        {"theme", jsonString(values.theme.toStdString())},
+        {"models", jsonObject(values.models, tableIndent)},
+        {"apiKeys", jsonObject(values.apiKeys, tableIndent)},
+    };
+    return jsonObject(members, 0);
 }
 
 bool isControlCharacter(juce::juce_wchar c)
@@ -184,33 +245,29 @@ juce::String LumveySettings::environmentVariableFor(const juce::String& provider
 void LumveySettings::load()
 {
     const juce::ScopedLock scoped(lock);
-    const auto file = configFile();
-    if (!file.existsAsFile())
+    const auto snapshot = readFileSnapshot(configFile(), largestSettingsFile);
+    if (snapshot.outcome == FileSnapshot::Outcome::Absent)
+        return;
+    const auto document = snapshot.outcome == FileSnapshot::Outcome::Read
+                              ? readSettingsText(snapshot.bytes)
+                              : SettingsDocument{};
+    if (!document.object)
         return;
 
-    const auto parsed =
-        JsonValue::parse(withStandardEscapes(file.loadFileAsString().toStdString()));
-    if (!parsed || parsed->kind != JsonValue::Kind::Object)
+    auto values = storedValues(*this);
+    readMembers(*document.object, values);
+    // Written back, what was read must fit the bound as well, or the next start would refuse
+    // the file: an escaped control character takes six bytes for the one it stands for.
+    if (fileText(values).size() > largestSettingsFile)
         return;
 
-    if (const auto* value = lastMember(*parsed, "provider"))
-    {
-        providerId = textOf(*value);
-        if (!ProviderRegistry::isKnown(providerId))
-            providerId = "local";
-    }
-    if (const auto* value = lastMember(*parsed, "composeMode"))
-        composeMode = textOf(*value) == "internal" ? "internal" : "ai";
-    if (const auto* value = lastMember(*parsed, "timeoutMs"))
-        timeoutMs = clampedTimeout(*value);
-    if (const auto* value = lastMember(*parsed, "cacheEnabled"))
-        cacheEnabled = truthOf(*value);
-    if (const auto* value = lastMember(*parsed, "theme"))
-        theme = textOf(*value) == "light" ? "light" : "dark";
-    if (const auto* value = lastMember(*parsed, "models"))
-        readTable(*value, models);
-    if (const auto* value = lastMember(*parsed, "apiKeys"))
-        readTable(*value, apiKeys);
+    providerId = values.providerId;
+    composeMode = values.composeMode;
+    timeoutMs = values.timeoutMs;
+    cacheEnabled = values.cacheEnabled;
+    theme = values.theme;
+    models = values.models;
+    apiKeys = values.apiKeys;
 }
 
 void LumveySettings::save() const
@@ -219,18 +276,7 @@ void LumveySettings::save() const
     const auto file = configFile();
     if (!makeFolder(file.getParentDirectory()))
         return;
-
-    const int tableIndent = 2; // the tables are members of the top object
-    const JsonMembers members = {
-        {"provider", jsonString(providerId.toStdString())},
-        {"composeMode", jsonString(composeMode.toStdString())},
-        {"timeoutMs", std::to_string(timeoutMs)},
-        {"cacheEnabled", cacheEnabled.load() ? "true" : "false"},
-        {"theme", jsonString(theme.toStdString())},
-        {"models", jsonObject(models, tableIndent)},
-        {"apiKeys", jsonObject(apiKeys, tableIndent)},
-    };
-    replaceFileContents(file, jsonObject(members, 0));
+    replaceFileContents(file, fileText(storedValues(*this)));
 }
 
 void LumveySettings::setProviderId(const juce::String& id)

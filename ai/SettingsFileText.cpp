@@ -67,4 +67,22 @@ std::string withStandardEscapes(std::string_view fileText)
     return text;
 }
 
+SettingsDocument readSettingsText(std::string_view fileText)
+{
+    SettingsDocument document;
+    if (fileText.size() > largestSettingsFile)
+        return document;
+    JsonValue::ParseOptions options;
+    options.decodeUtf8 = true;
+    options.maximumMembers = mostSettingsMembers;
+    options.maximumItems = mostSettingsItems;
+    options.maximumStringBytes = longestSettingsString;
+    auto result = JsonValue::parseWith(withStandardEscapes(fileText), options);
+    if (!result.value || result.value->kind != JsonValue::Kind::Object)
+        return document;
+    document.object = std::move(result.value);
+    document.readInFull = !result.repairedText;
+    return document;
+}
+
 } // namespace lumvey

@@ -48,11 +48,11 @@ protected:
         return home->folder.getChildFile(".config").getChildFile("Lumvey");
     }
 
+    // Writes the bytes as they are, whether UTF-8 or not.
     void writeConfig(const std::string& text) const
     {
         ASSERT_TRUE(folder().createDirectory());
-        ASSERT_TRUE(
-            LumveySettings::configFile().replaceWithText(juce::String::fromUTF8(text.c_str())));
+        ASSERT_TRUE(LumveySettings::configFile().replaceWithData(text.data(), text.size()));
     }
 
     // The file's bytes as they are, never decoded.
@@ -215,6 +215,212 @@ TEST_F(LumveySettingsTest, LoadAddsTableEntriesToTheDefaults)
     EXPECT_EQ(settings.apiKeys.size(), 2);
     EXPECT_EQ(settings.apiKeys["gemini"], "AIzaStored1");
     EXPECT_EQ(settings.models.size(), 0);
+}
+
+// A JSON object of the members given as name and JSON value text.
+std::string objectOf(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::string text = "{";
+    for (const auto& [name, value] : members)
+        text += (text.size() > 1 ? ",\"" : "\"") + name + "\":" + value;
+    return text + "}";
+}
+
+// A table of count entries "p0": "m0", ... as JSON text.
+std::string tableOf(int count)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < count; ++i)
+        entries.emplace_back("p" + std::to_string(i), "\"m" + std::to_string(i) + "\"");
+    return objectOf(entries);
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// One generated file for each bound, just inside it and just past it.
+struct BoundCase
+{
+    std::string name;
+    std::string file;
+    bool inside;
+    int models = 0; // table entries the file holds, all read when it is inside
+    int apiKeys = 0;
+};
+
+std::vector<BoundCase> boundCases()
+{
+    std::vector<BoundCase> cases;
+    const std::string provider = R"("provider":"openai")";
+    for (const bool inside : {true, false})
+    {
+        const std::string side = inside ? " just inside" : " just past";
+        const int extra = inside ? 0 : 1;
+
+        // Blanks between the members fill the file up to its bound exactly.
+        const std::string start = "{" + provider + ",";
+        const std::string end = R"("theme":"light"})";
+        const auto fill = (1u << 20) - start.size() - end.size() + static_cast<unsigned>(extra);
+        cases.push_back({"file bytes" + side, start + std::string(fill, ' ') + end, inside});
+
+        const int members = 256 + extra;
+        cases.push_back({"members of models" + side,
+                         "{" + provider + R"(,"models":)" + tableOf(members) + "}", inside,
+                         members});
+        cases.push_back({"members of apiKeys" + side,
+                         "{" + provider + R"(,"apiKeys":)" + tableOf(members) + "}", inside, 0,
+                         members});
+        std::vector<std::pair<std::string, std::string>> top = {{"provider", R"("openai")"}};
+        for (int i = 1; i < members; ++i)
+            top.emplace_back("x" + std::to_string(i), std::to_string(i));
+        cases.push_back({"members at the top" + side, objectOf(top), inside});
+
+        std::string items = "[0";
+        for (int i = 1; i < members; ++i)
+            items += "," + std::to_string(i);
+        cases.push_back(
+            {"items of an array" + side, "{" + provider + R"(,"x":{"y":)" + items + "]}}", inside});
+
+        const std::string longest((64u << 10) + static_cast<unsigned>(extra), 'm');
+        cases.push_back({"string bytes of a value" + side,
+                         "{" + provider + R"(,"models":{"openai":)" + quoted(longest) + "}}",
+                         inside, 1});
+        // An escape counts as what it reads as: one byte here.
+        const std::string escaped = "\\n" + std::string(longest.size() - 1, 'k');
+        cases.push_back({"string bytes of a member name" + side,
+                         "{" + provider + R"(,"apiKeys":{)" + quoted(escaped) + R"(:"k"}})", inside,
+                         0, 1});
+
+        // A value 64 levels below the top object is the deepest the reader goes.
+        const int depth = 64 + extra;
+        cases.push_back(
+            {"nesting" + side, "{" + provider + R"(,"x":)" + nested(depth) + "}", inside});
+
+        // Written back, a control character takes six bytes: what was read must fit the file
+        // bound then too.
+        const int controlEntries = inside ? 2 : 3;
+        std::vector<std::pair<std::string, std::string>> controls;
+        for (int i = 0; i < controlEntries; ++i)
+            controls.emplace_back("p" + std::to_string(i), quoted(std::string(60000, '\x01')));
+        cases.push_back({"file bytes once written back" + side,
+                         "{" + provider + R"(,"models":)" + objectOf(controls) + "}", inside,
+                         controlEntries});
+    }
+    return cases;
+}
+
+TEST_F(LumveySettingsTest, AFileWithinEveryBoundIsReadAndOnePastAnyIsNot)
+{
+    for (const auto& c : boundCases())
+    {
+        SCOPED_TRACE(c.name);
+        home->folder.getChildFile(".config").deleteRecursively();
+        writeConfig(c.file);
+        const LumveySettings settings;
+        EXPECT_EQ(settings.providerId, c.inside ? "openai" : "gemini");
+        EXPECT_EQ(settings.models.size(), c.inside ? c.models : 0);
+        EXPECT_EQ(settings.apiKeys.size(), c.inside ? c.apiKeys : 0);
+        EXPECT_LE(settings.models.size(), 256);
+        EXPECT_LE(settings.apiKeys.size(), 256);
+    }
+}
+
+// Far past the bounds, as a table of many thousand entries grows: refused before it costs.
+TEST_F(LumveySettingsTest, AHugeTableIsRefusedWhole)
+{
+    writeConfig(R"({"provider":"openai","models":)" + tableOf(100000) + "}");
+    ASSERT_GT(LumveySettings::configFile().getSize(), 1 << 20);
+    const LumveySettings settings;
+    EXPECT_EQ(settings.providerId, "gemini");
+    EXPECT_EQ(settings.models.size(), 0);
+}
+
+// Every string of a JSON value, member names included.
+void collectStrings(const JsonValue& value, std::vector<std::string>& strings)
+{
+    if (value.kind == JsonValue::Kind::String)
+        strings.push_back(value.string);
+    for (const auto& item : value.items)
+        collectStrings(item, strings);
+    for (const auto& [name, member] : value.members)
+    {
+        strings.push_back(name);
+        collectStrings(member, strings);
+    }
+}
+
+struct TextCase
+{
+    const char* name;
+    std::string inFile; // the string's body as the file holds it
+    std::string readAs; // UTF-8
+    bool repaired;      // it cannot be read as it is written
+};
+
+const std::string replacement = "\xEF\xBF\xBD"; // U+FFFD
+
+const std::vector<TextCase> textCases = {
+    {"invalid byte", "gpt\xFF-x", "gpt" + replacement + "-x", true},
+    {"cut sequence", "gpt\xE2\x82-x", "gpt" + replacement + "-x", true},
+    {"surrogate as UTF-8 bytes", "m\xED\xA0\x80", "m" + replacement + replacement + replacement,
+     true},
+    {"escaped pair", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80", false},
+    {"lone high escape", R"(a\ud83d)", "a" + replacement, true},
+    {"lone low escape", R"(\ude00b)", replacement + "b", true},
+    {"reversed pair", R"(\ude00\ud83d)", replacement + replacement, true},
+    {"non-ASCII name", "claud\xC3\xA9", "claud\xC3\xA9", false},
+    {"escaped non-ASCII name", R"(claud\u00e9)", "claud\xC3\xA9", false},
+    {"emoji", "\xF0\x9F\x8E\xB5 \xE2\x99\xAA", "\xF0\x9F\x8E\xB5 \xE2\x99\xAA", false},
+};
+
+// Whatever a string in the file holds, the store reads it as text and writes valid UTF-8 that a
+// standard reader takes, and reads that back the same.
+TEST_F(LumveySettingsTest, StringsAreReadAsUtf8TextAndWrittenBackAsValidUtf8)
+{
+    for (const auto& c : textCases)
+    {
+        SCOPED_TRACE(c.name);
+        home->folder.getChildFile(".config").deleteRecursively();
+        const auto text = quoted(c.inFile);
+        writeConfig(R"({"provider":"openai","models":{"openai":)" + text +
+                    R"(},"apiKeys":{"openai":)" + text + "," + text + R"(:"k"}})");
+        const auto readAs = juce::String::fromUTF8(c.readAs.data(), int(c.readAs.size()));
+        {
+            const LumveySettings first;
+            EXPECT_EQ(first.providerId, "openai");
+            EXPECT_EQ(first.model("openai"), readAs);
+            EXPECT_EQ(first.apiKey("openai"), readAs);
+            EXPECT_EQ(first.apiKeys[readAs], "k");
+            first.save();
+        }
+
+        const auto written = configText();
+        EXPECT_TRUE(isValidUtf8(written));
+        const auto parsed = JsonValue::parse(written);
+        ASSERT_TRUE(parsed.has_value()) << written;
+        std::vector<std::string> strings;
+        collectStrings(*parsed, strings);
+        for (const auto& string : strings)
+            EXPECT_TRUE(isValidUtf8(string)) << string;
+        EXPECT_EQ(parsed->find("models")->find("openai")->string, c.readAs);
+
+        const LumveySettings second;
+        EXPECT_EQ(second.model("openai"), readAs);
+        EXPECT_EQ(second.apiKey("openai"), readAs);
+        EXPECT_EQ(second.apiKeys[readAs], "k");
+    }
+}
+
+// One byte that is not UTF-8 spoils its own string only, never how the rest of the file reads.
+TEST_F(LumveySettingsTest, AnInvalidByteSpoilsOnlyItsOwnString)
+{
+    writeConfig("{\"models\":{\"anthropic\":\"claud\xC3\xA9\"},"
+                "\"apiKeys\":{\"anthropic\":\"sk-\xFF\"}}");
+    const LumveySettings settings;
+    EXPECT_EQ(settings.model("anthropic"), juce::String::fromUTF8("claud\xC3\xA9"));
+    EXPECT_EQ(settings.apiKey("anthropic"), juce::String::fromUTF8("sk-\xEF\xBF\xBD"));
 }
 
 TEST_F(LumveySettingsTest, FolderInPlaceOfTheFileGivesDefaults)
