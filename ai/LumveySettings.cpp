@@ -1,6 +1,5 @@
 #include "ai/LumveySettings.h"
 
-#include "ai/FileSnapshot.h"
 #include "ai/ProviderRegistry.h"
 #include "ai/ProviderText.h"
 #include "ai/SettingsFileText.h"
@@ -220,6 +219,17 @@ void replaceFileContents(const juce::File& target, const std::string& text)
         ::unlink(temporaryPath.toRawUTF8());
 }
 
+// Moves the file a store could not read out of the way of a fresh one, unless another writer
+// has replaced it since; false when it is still in the way.
+bool keepUnreadableCopy(const juce::File& file, const FileIdentity& unreadable)
+{
+    if (identityAt(file) != unreadable)
+        return true;
+    // Atomic, and it replaces an older copy: the newest incident is the one kept.
+    return ::rename(file.getFullPathName().toRawUTF8(),
+                    LumveySettings::unreadableCopyFile().getFullPathName().toRawUTF8()) == 0;
+}
+
 juce::String bullets(int count)
 {
     return juce::String::repeatedString(juce::String::fromUTF8("\xe2\x80\xa2"), count);
@@ -237,6 +247,11 @@ juce::File LumveySettings::configFile()
     return settingsFolder().getChildFile("config.json");
 }
 
+juce::File LumveySettings::unreadableCopyFile()
+{
+    return settingsFolder().getChildFile("config.unreadable.json");
+}
+
 juce::String LumveySettings::environmentVariableFor(const juce::String& providerId)
 {
     return "LUMVEY_" + providerId.toUpperCase() + "_API_KEY";
@@ -251,6 +266,8 @@ void LumveySettings::load()
     const auto document = snapshot.outcome == FileSnapshot::Outcome::Read
                               ? readSettingsText(snapshot.bytes)
                               : SettingsDocument{};
+    if (!document.readInFull)
+        unreadableFile = snapshot.identity;
     if (!document.object)
         return;
 
@@ -259,7 +276,10 @@ void LumveySettings::load()
     // Written back, what was read must fit the bound as well, or the next start would refuse
     // the file: an escaped control character takes six bytes for the one it stands for.
     if (fileText(values).size() > largestSettingsFile)
+    {
+        unreadableFile = snapshot.identity;
         return;
+    }
 
     providerId = values.providerId;
     composeMode = values.composeMode;
@@ -276,6 +296,13 @@ void LumveySettings::save() const
     const auto file = configFile();
     if (!makeFolder(file.getParentDirectory()))
         return;
+    if (unreadableFile)
+    {
+        // Never write over what the user stored and this store could not read.
+        if (!keepUnreadableCopy(file, *unreadableFile))
+            return;
+        unreadableFile.reset();
+    }
     replaceFileContents(file, fileText(storedValues(*this)));
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ai/FileSnapshot.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <optional>
 
 namespace lumvey
 {
@@ -11,10 +14,15 @@ namespace lumvey
 // "Lumvey/config.json" in the per-user application-data folder and shared by every instance.
 // API keys may also come from environment variables, which win over stored keys and are never
 // written to the file.
+//
+// A file that is there but cannot be read in full (it cannot be opened, is past a bound of
+// SettingsFileText.h, is no JSON object, or has a string that is not text) is never written
+// over: the first save moves it to "config.unreadable.json" beside it, replacing an older copy,
+// before writing a fresh file.
 class LumveySettings
 {
 public:
-    // Sets the defaults and loads the file; a missing or broken file leaves the defaults.
+    // Sets the defaults and loads the file; a missing or unreadable file leaves the defaults.
     LumveySettings();
 
     juce::String providerId = "gemini";
@@ -29,10 +37,14 @@ public:
     juce::CriticalSection lock;
 
     static juce::File configFile();
+    // Where the last settings file that could not be read in full is kept.
+    static juce::File unreadableCopyFile();
     // "LUMVEY_" + id in upper case + "_API_KEY".
     static juce::String environmentVariableFor(const juce::String& providerId);
 
     // Replaces the file with this store's fields; failures leave the previous file in place.
+    // When the file this store loaded could not be read in full and is still there, it is
+    // first moved to unreadableCopyFile(); when that fails, nothing is written.
     void save() const;
     // The setters write the file only when the value changed, except setApiKey, which always
     // writes it (so a key entered again replaces one edited in the file by hand).
@@ -63,6 +75,9 @@ public:
     juce::String redactSecrets(const juce::String& text) const;
 
 private:
+    // The file loaded when it could not be read in full, until a save has moved it aside.
+    mutable std::optional<FileIdentity> unreadableFile;
+
     void load();
 };
 

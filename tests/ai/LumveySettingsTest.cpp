@@ -48,11 +48,18 @@ protected:
         return home->folder.getChildFile(".config").getChildFile("Lumvey");
     }
 
-    // Writes the bytes as they are, whether UTF-8 or not.
+    // Writes the bytes as they are, whether UTF-8 or not, none included.
     void writeConfig(const std::string& text) const
     {
-        ASSERT_TRUE(folder().createDirectory());
-        ASSERT_TRUE(LumveySettings::configFile().replaceWithData(text.data(), text.size()));
+        writeFile(LumveySettings::configFile(), text);
+    }
+
+    static void writeFile(const juce::File& file, const std::string& bytes)
+    {
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.deleteFile());
+        ASSERT_TRUE(file.create());
+        ASSERT_TRUE(file.appendData(bytes.data(), bytes.size()));
     }
 
     // The file's bytes as they are, never decoded.
@@ -67,6 +74,22 @@ protected:
     }
 
     static std::string configText() { return bytesOf(LumveySettings::configFile()); }
+
+    // A settings file as the program writes it, holding keys and a model worth keeping.
+    static std::string goodFileText()
+    {
+        LumveySettings settings;
+        {
+            const juce::ScopedLock scoped(settings.lock);
+            settings.providerId = "anthropic";
+            settings.models.set("anthropic",
+                                juce::String::fromUTF8("claude-\xC3\xA9t\xC3\xA9\x01"));
+            settings.apiKeys.set("anthropic", "sk-ant-kept-0001");
+            settings.apiKeys.set("openai", "sk-openai-\"kept\"-0002");
+        }
+        settings.save();
+        return configText();
+    }
 
     static int modeOf(const juce::File& file)
     {
@@ -111,6 +134,7 @@ struct LoadCase
     bool cacheEnabled = true;
     const char* theme = "dark";
     const char* openAiModel = "";
+    bool unreadable = false;
 };
 
 std::string nested(int depth)
@@ -145,20 +169,28 @@ TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
          30000, true, "dark", "gpt-y"},
         {"later member of equal id wins", R"({"models":{"openai":"a","OPENAI":"b"}})", "gemini",
          "ai", 30000, true, "dark", "b"},
-        {"array at the top", R"([{"provider":"openai"}])"},
-        {"broken JSON", R"({"provider":"openai",)"},
-        {"text at the top", R"("openai")"},
-        {"empty file", ""},
-        {"binary junk", std::string("\x01\xff\xfe{\"provider\":\"openai\"}", 24)},
-        {"deep nesting", R"({"provider":"openai","x":)" + nested(100000) + "}"},
-        {"deep nesting after a single-quoted string",
-         R"({"provider":"openai","x":['"',)" + nested(100000) + "]}"},
+        // A file that cannot be read in full gives the defaults and is kept at the next save.
+        {.name = "array at the top", .file = R"([{"provider":"openai"}])", .unreadable = true},
+        {.name = "broken JSON", .file = R"({"provider":"openai",)", .unreadable = true},
+        {.name = "text at the top", .file = R"("openai")", .unreadable = true},
+        {.name = "empty file", .file = "", .unreadable = true},
+        {.name = "binary junk",
+         .file = std::string("\x01\xff\xfe{\"provider\":\"openai\"}", 24),
+         .unreadable = true},
+        {.name = "deep nesting",
+         .file = R"({"provider":"openai","x":)" + nested(100000) + "}",
+         .unreadable = true},
+        {.name = "deep nesting after a single-quoted string",
+         .file = R"({"provider":"openai","x":['"',)" + nested(100000) + "]}",
+         .unreadable = true},
         // The reader takes any run of digits as a number; the time-out is then held to its range.
         {"overlong integer", R"({"provider":"openai","timeoutMs":99999999999999999999999})",
          "openai", "ai", 120000},
         {"overlong negative integer", R"({"provider":"openai","timeoutMs":-99999999999999999999})",
          "openai", "ai", 2000},
-        {"nesting just past the reader's limit", R"({"provider":"openai","x":)" + nested(65) + "}"},
+        {.name = "nesting just past the reader's limit",
+         .file = R"({"provider":"openai","x":)" + nested(65) + "}",
+         .unreadable = true},
         {"a member named twice: the later one counts",
          R"({"provider":"openai","provider":"anthropic","theme":"light","theme":"dark"})",
          "anthropic"},
@@ -176,10 +208,12 @@ TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
         {"truth spelled as a word", R"({"cacheEnabled":" Yes "})"},
         {"truth spelled as another word", R"({"cacheEnabled":"on"})", "gemini", "ai", 30000, false},
         // After a minus sign the reader takes the next character as a digit, even a quote.
-        {"deep nesting after a quote read as a digit",
-         R"({"provider":"openai","x":[-"1,)" + nested(100000) + "]}"},
-        {"deep nesting after a spaced single quote read as a digit",
-         R"({"provider":"openai","x":[- '1,)" + nested(100000) + "]}"},
+        {.name = "deep nesting after a quote read as a digit",
+         .file = R"({"provider":"openai","x":[-"1,)" + nested(100000) + "]}",
+         .unreadable = true},
+        {.name = "deep nesting after a spaced single quote read as a digit",
+         .file = R"({"provider":"openai","x":[- '1,)" + nested(100000) + "]}",
+         .unreadable = true},
         {"text after the object is not read",
          R"({"provider":"openai"}
 -- edited by hand )" +
@@ -205,6 +239,15 @@ TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
             EXPECT_EQ(settings.models.getValue("openai", {}), c.openAiModel);
         else
             EXPECT_EQ(settings.models.getValue("openai", {}), juce::String(std::string(300, '[')));
+
+        // Values of another type, unknown ids, held numbers and repeated members are all read
+        // by their rules: only a file that could not be read is kept.
+        settings.save();
+        EXPECT_EQ(LumveySettings::unreadableCopyFile().exists(), c.unreadable);
+        if (c.unreadable)
+        {
+            EXPECT_EQ(bytesOf(LumveySettings::unreadableCopyFile()), c.file);
+        }
     }
 }
 
@@ -324,6 +367,15 @@ TEST_F(LumveySettingsTest, AFileWithinEveryBoundIsReadAndOnePastAnyIsNot)
         EXPECT_EQ(settings.apiKeys.size(), c.inside ? c.apiKeys : 0);
         EXPECT_LE(settings.models.size(), 256);
         EXPECT_LE(settings.apiKeys.size(), 256);
+
+        settings.save();
+        const auto copy = LumveySettings::unreadableCopyFile();
+        EXPECT_EQ(copy.exists(), !c.inside);
+        if (!c.inside)
+        {
+            EXPECT_TRUE(bytesOf(copy) == c.file) << "the file past a bound is kept as it was";
+        }
+        EXPECT_TRUE(JsonValue::parse(configText()).has_value());
     }
 }
 
@@ -332,9 +384,12 @@ TEST_F(LumveySettingsTest, AHugeTableIsRefusedWhole)
 {
     writeConfig(R"({"provider":"openai","models":)" + tableOf(100000) + "}");
     ASSERT_GT(LumveySettings::configFile().getSize(), 1 << 20);
+    const auto file = configText();
     const LumveySettings settings;
     EXPECT_EQ(settings.providerId, "gemini");
     EXPECT_EQ(settings.models.size(), 0);
+    settings.save();
+    EXPECT_TRUE(bytesOf(LumveySettings::unreadableCopyFile()) == file);
 }
 
 // Every string of a JSON value, member names included.
@@ -384,8 +439,9 @@ TEST_F(LumveySettingsTest, StringsAreReadAsUtf8TextAndWrittenBackAsValidUtf8)
         SCOPED_TRACE(c.name);
         home->folder.getChildFile(".config").deleteRecursively();
         const auto text = quoted(c.inFile);
-        writeConfig(R"({"provider":"openai","models":{"openai":)" + text +
-                    R"(},"apiKeys":{"openai":)" + text + "," + text + R"(:"k"}})");
+        const auto file = R"({"provider":"openai","models":{"openai":)" + text +
+                          R"(},"apiKeys":{"openai":)" + text + "," + text + R"(:"k"}})";
+        writeConfig(file);
         const auto readAs = juce::String::fromUTF8(c.readAs.data(), int(c.readAs.size()));
         {
             const LumveySettings first;
@@ -394,6 +450,14 @@ TEST_F(LumveySettingsTest, StringsAreReadAsUtf8TextAndWrittenBackAsValidUtf8)
             EXPECT_EQ(first.apiKey("openai"), readAs);
             EXPECT_EQ(first.apiKeys[readAs], "k");
             first.save();
+        }
+
+        // A string that had to be repaired leaves the file as it was beside the fresh one.
+        const auto copy = LumveySettings::unreadableCopyFile();
+        EXPECT_EQ(copy.exists(), c.repaired);
+        if (c.repaired)
+        {
+            EXPECT_EQ(bytesOf(copy), file);
         }
 
         const auto written = configText();
@@ -423,11 +487,169 @@ TEST_F(LumveySettingsTest, AnInvalidByteSpoilsOnlyItsOwnString)
     EXPECT_EQ(settings.apiKey("anthropic"), juce::String::fromUTF8("sk-\xEF\xBF\xBD"));
 }
 
+// A file cut short anywhere, as a crash or a full disk leaves it, cannot be read; the next save
+// keeps it byte for byte beside a fresh file instead of writing over the keys it holds.
+TEST_F(LumveySettingsTest, AFileCutShortIsKeptBesideAFreshOne)
+{
+    const auto good = goodFileText();
+    const auto at = [&good](const std::string& part)
+    {
+        return good.find(part);
+    };
+    ASSERT_NE(at("sk-openai"), std::string::npos);
+    ASSERT_NE(at("\\u0001"), std::string::npos);
+    struct Case
+    {
+        const char* name;
+        size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"inside apiKeys", at("sk-openai") + 4},
+        {"before the final brace", good.rfind('}')},
+        {"before the final line end", good.rfind('}') - 2},
+        {"mid-string", at("claude") + 3},
+        {"mid-escape", at("\\u0001") + 3},
+        {"mid-escaped quote", at("\\\"kept") + 1},
+        {"inside a two-byte character", at("\xC3\xA9") + 1},
+        {"after the opening brace", 1},
+        {"empty", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        home->folder.getChildFile(".config").deleteRecursively();
+        const auto cut = good.substr(0, c.length);
+        writeConfig(cut);
+
+        LumveySettings settings;
+        EXPECT_EQ(settings.apiKeys.size(), 0);
+        EXPECT_FALSE(LumveySettings::unreadableCopyFile().exists()) << "loading moves nothing";
+        settings.setTheme("light");
+
+        EXPECT_TRUE(bytesOf(LumveySettings::unreadableCopyFile()) == cut);
+        const auto fresh = configText();
+        ASSERT_TRUE(JsonValue::parse(fresh).has_value()) << fresh;
+        const LumveySettings next;
+        EXPECT_EQ(next.theme, "light");
+
+        // The fresh file reads in full: later saves leave the copy alone.
+        next.save();
+        EXPECT_TRUE(bytesOf(LumveySettings::unreadableCopyFile()) == cut);
+    }
+}
+
+TEST_F(LumveySettingsTest, ALaterUnreadableFileReplacesTheKeptCopy)
+{
+    const auto good = goodFileText();
+    for (const size_t length : {good.size() - 1, good.size() / 2})
+    {
+        const auto cut = good.substr(0, length);
+        writeConfig(cut);
+        LumveySettings settings;
+        settings.setProviderId("openai");
+        EXPECT_TRUE(bytesOf(LumveySettings::unreadableCopyFile()) == cut) << length;
+    }
+}
+
+// The store remembers which file it could not read: one that another writer has put in its place
+// since is that writer's settings, saved over as any other save does, and never set aside.
+TEST_F(LumveySettingsTest, AnUnreadableFileReplacedMeanwhileIsNotMoved)
+{
+    const auto good = goodFileText();
+    writeConfig(good.substr(0, good.size() - 1));
+    LumveySettings settings;
+    ASSERT_TRUE(folder().getChildFile("other.json").replaceWithText(R"({"provider":"openai"})"));
+    ASSERT_TRUE(folder().getChildFile("other.json").moveFileTo(LumveySettings::configFile()));
+
+    settings.setTheme("light");
+    EXPECT_FALSE(LumveySettings::unreadableCopyFile().exists());
+    const LumveySettings next;
+    EXPECT_EQ(next.theme, "light");
+}
+
+TEST_F(LumveySettingsTest, TwoStoresThatReadTheSameUnreadableFileKeepIt)
+{
+    const auto good = goodFileText();
+    const auto cut = good.substr(0, good.size() / 2);
+    writeConfig(cut);
+    LumveySettings first;
+    LumveySettings second;
+
+    first.setTheme("light");
+    second.setProviderId("openai");
+
+    EXPECT_TRUE(bytesOf(LumveySettings::unreadableCopyFile()) == cut);
+    const LumveySettings next;
+    EXPECT_EQ(next.providerId, "openai");
+    EXPECT_EQ(next.theme, "dark") << "the second store's values, as the last writer's";
+}
+
+// When the unreadable file cannot be moved aside, nothing is written, so it is never lost; the
+// store tries again at its next save.
+TEST_F(LumveySettingsTest, AnUnreadableFileThatCannotBeMovedIsNotWrittenOver)
+{
+    const auto good = goodFileText();
+    const auto cut = good.substr(0, good.size() - 1);
+    writeConfig(cut);
+    const auto copy = LumveySettings::unreadableCopyFile();
+    ASSERT_TRUE(copy.createDirectory());
+    ASSERT_TRUE(copy.getChildFile("keep").replaceWithText("kept"));
+
+    LumveySettings settings;
+    settings.setTheme("light");
+    EXPECT_TRUE(configText() == cut);
+    EXPECT_EQ(copy.getChildFile("keep").loadFileAsString(), "kept");
+    EXPECT_FALSE(folder().getChildFile("config.json.tmp").exists());
+
+    ASSERT_TRUE(copy.deleteRecursively());
+    settings.setProviderId("openai");
+    EXPECT_TRUE(bytesOf(copy) == cut);
+    const LumveySettings next;
+    EXPECT_EQ(next.theme, "light");
+    EXPECT_EQ(next.providerId, "openai");
+}
+
+// Something in the file's place that cannot be read as a file is set aside too, and reading it
+// never waits: a pipe with no writer would hold a blocking open for ever.
+TEST_F(LumveySettingsTest, SomethingThatCannotBeReadIsSetAsideWithoutWaiting)
+{
+    ASSERT_TRUE(folder().createDirectory());
+    const auto path = LumveySettings::configFile().getFullPathName();
+    ASSERT_EQ(::mkfifo(path.toRawUTF8(), 0600), 0);
+    {
+        LumveySettings settings;
+        EXPECT_EQ(settings.providerId, "gemini");
+        settings.setProviderId("openai");
+    }
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(LumveySettings::unreadableCopyFile().getFullPathName().toRawUTF8(), &info),
+              0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(LumveySettings().providerId, "openai");
+
+    // A file its owner cannot open (permissions do not hold for the superuser).
+    if (::geteuid() != 0)
+    {
+        const auto good = goodFileText();
+        ASSERT_EQ(::chmod(path.toRawUTF8(), 0), 0);
+        LumveySettings settings;
+        EXPECT_EQ(settings.providerId, "gemini");
+        settings.setTheme("light");
+        ASSERT_EQ(::chmod(LumveySettings::unreadableCopyFile().getFullPathName().toRawUTF8(), 0600),
+                  0);
+        EXPECT_TRUE(bytesOf(LumveySettings::unreadableCopyFile()) == good);
+    }
+}
+
 TEST_F(LumveySettingsTest, FolderInPlaceOfTheFileGivesDefaults)
 {
     ASSERT_TRUE(LumveySettings::configFile().createDirectory());
     const LumveySettings settings;
     EXPECT_EQ(settings.providerId, "gemini");
+    settings.save();
+    EXPECT_FALSE(LumveySettings::unreadableCopyFile().exists()) << "a folder is no settings file";
 }
 
 TEST_F(LumveySettingsTest, SaveWritesOwnerOnlyFileInMemberOrderWithCrLf)
