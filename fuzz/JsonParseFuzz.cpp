@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the JSON reader, then every accessor of every value it returns.
 #include "core/JsonValue.h"
+#include "core/Utf8Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,21 @@ void touch(const lumvey::JsonValue& value)
         touch(member.second);
 }
 
+// Every string read as text, member names included, is valid UTF-8.
+void checkText(const lumvey::JsonValue& value)
+{
+    if (value.kind == lumvey::JsonValue::Kind::String && !lumvey::isValidUtf8(value.string))
+        std::abort();
+    for (const auto& item : value.items)
+        checkText(item);
+    for (const auto& [name, member] : value.members)
+    {
+        if (!lumvey::isValidUtf8(name))
+            std::abort();
+        checkText(member);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -48,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::abort(); // every failure names its reason
     }
+    // Reading strings as text accepts and refuses exactly the same documents.
+    lumvey::JsonValue::ParseOptions asText;
+    asText.decodeUtf8 = true;
+    const auto read = lumvey::JsonValue::parseWith(text, asText);
+    if (read.value.has_value() != error.empty() || (!read.value && read.error != error))
+        std::abort();
+    if (read.value)
+        checkText(*read.value);
     (void)lumvey::JsonValue::extractApiErrorMessage(text);
     return 0;
 }
