@@ -21,9 +21,10 @@ namespace lumvey
 namespace
 {
 
-// The file is read with the core's JSON reader, which limits its nesting and reads any number
-// safely; its values convert as the framework's values would (a number or a boolean stands for
-// its text, a text for the number or truth it spells).
+// The file is read as UTF-8 text within the bounds of SettingsFileText.h, by the core's JSON
+// reader; its numbers, in values or spelled in text, are read by the core's number reader, which
+// is defined for any text. Values convert as the framework's values would (a number or a boolean
+// stands for its text, a text for the number or truth it spells).
 
 bool truthOf(const JsonValue& value)
 {

@@ -40,7 +40,7 @@ std::string jsonObject(const juce::StringPairArray& table, int indent);
 // little to refuse. A file past any of them is not read at all. Nesting is held to the core
 // reader's own limit of 64 levels below the top object.
 //
-// The whole file, checked before it is read: hundreds of times what the program writes.
+// The whole file, checked before it is read: the program writes a few kilobytes at most.
 inline constexpr std::size_t largestSettingsFile = 1 << 20;
 // Members of any one object: keeps the tables' case-insensitive lookups cheap on loading.
 inline constexpr std::size_t mostSettingsMembers = 256;
