@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -22,17 +23,31 @@ void check(bool condition)
         std::abort();
 }
 
-// The whole run works in one private home folder, made on the first input.
-void useTemporaryHome()
+// The whole run works in one private home folder, made on the first input and removed when the
+// run ends.
+class TemporaryHome
 {
-    static const bool done = []
+public:
+    TemporaryHome()
     {
         char pattern[] = "/tmp/lumvey-settings-fuzz-XXXXXX";
         check(::mkdtemp(pattern) != nullptr);
         check(::setenv("HOME", pattern, 1) == 0);
-        return true;
-    }();
-    (void)done;
+        path = pattern;
+    }
+    ~TemporaryHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+
+private:
+    std::filesystem::path path;
+};
+
+void useTemporaryHome()
+{
+    static const TemporaryHome home;
 }
 
 void writeBytes(const juce::File& file, const std::uint8_t* data, std::size_t size)
