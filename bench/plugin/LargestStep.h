@@ -29,8 +29,8 @@ inline Sequence largestVoicedStep()
 }
 
 // The same step with as many drawn notes as a step may hold, evenly spread over its length and
-// over the pitches: each lasts a beat, so four sound at a time and no pitch overlaps itself, as
-// drawn notes merged per pitch never do.
+// over the pitches, each a beat long: no pitch overlaps itself, as drawn notes merged per pitch
+// never do.
 inline Sequence largestDrawnStep()
 {
     namespace limits = state::limits;

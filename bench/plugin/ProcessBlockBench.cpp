@@ -12,5 +12,5 @@ BENCHMARK(lumvey::bench::processLargestStepBlocks)
     ->ArgsProduct({{64, 512}, {0}, {0, 1, 2}})
     ->ArgsProduct({{64, 512}, {1}, {0}})
     ->ArgNames({"block", "drawn", "arpeggio"})
-    ->Iterations(1)
+    ->Iterations(3)
     ->Unit(benchmark::kSecond);

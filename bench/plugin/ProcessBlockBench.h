@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -87,13 +88,14 @@ inline void processArpeggiatedBlocks(benchmark::State& state)
 
 // Plays the largest step a saved state may restore through processBlock at 120 bpm, from its
 // start to its end (1,024 beats, 512 s of sound), block by block. Arguments: the block size; the
-// step, 0 with its 256 voiced notes, 1 with its 4,096 drawn notes; the arpeggio, 0 off, 1 Up at
-// 1/32, 2 Chord at 1/32 (an arpeggio plays the voiced notes, never the drawn ones). One
-// iteration is the whole walk, each block timed alone: mean_us is the mean block, start_us the
-// first (where the step's notes start), p999_us the time 99.9 % of the blocks stay within,
-// worst_us the slowest, worst_block its index and late_blocks the number past deadline_us, the
-// block's length in real time. On a busy machine the slowest block mostly measures the wait for
-// a processor: a different block each run points to that rather than to the work.
+// step, 0 with its 256 voiced notes, 1 with its 1,024 drawn notes; the arpeggio, 0 off, 1 Up at
+// 1/32, 2 Chord at 1/32 (an arpeggio plays the voiced notes, never the drawn ones). Each
+// iteration is the whole walk, each block timed alone, and a block's time is the least of its
+// times over the iterations: the work it takes, without the waits for a processor that a busy or
+// virtual machine adds to one run here and there. mean_us is the mean block, start_us the first
+// (where the step's notes start), p999_us the time 99.9 % of the blocks stay within, worst_us
+// the slowest, worst_block its index and late_blocks the number past deadline_us, the block's
+// length in real time; worst_single_us is the slowest block of any one walk, waits included.
 inline void processLargestStepBlocks(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
@@ -122,7 +124,8 @@ inline void processLargestStepBlocks(benchmark::State& state)
     juce::AudioBuffer<float> audio(2, blockSamples);
     juce::MidiBuffer midi;
     midi.ensureSize(1 << 16);
-    std::vector<double> took(blocks);
+    std::vector<double> took(blocks, std::numeric_limits<double>::infinity());
+    double worstSingle = 0.0;
     for (auto _ : state)
     {
         processor.togglePlayback();
@@ -133,7 +136,8 @@ inline void processLargestStepBlocks(benchmark::State& state)
             processor.processBlock(audio, midi);
             const std::chrono::duration<double, std::micro> elapsed =
                 std::chrono::steady_clock::now() - started;
-            block = elapsed.count();
+            block = std::min(block, elapsed.count());
+            worstSingle = std::max(worstSingle, elapsed.count());
             benchmark::DoNotOptimize(audio.getReadPointer(0));
             benchmark::DoNotOptimize(midi.data.getRawDataPointer());
         }
@@ -153,6 +157,7 @@ inline void processLargestStepBlocks(benchmark::State& state)
     std::sort(took.begin(), took.end());
     state.counters["p999_us"] = took[took.size() * 999 / 1000];
     state.counters["deadline_us"] = deadline;
+    state.counters["worst_single_us"] = worstSingle;
 }
 
 } // namespace lumvey::bench
