@@ -38,6 +38,13 @@ inline Sequence thirtyTwoSteps()
     return sequence;
 }
 
+// Sets a parameter's plain value as a host would.
+inline void setPlain(LumveyProcessor& processor, const char* id, float plain)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+}
+
 // One processBlock while the internal transport plays the progression arpeggiated at 1/32 at
 // 120 bpm. In the full build the host also holds 16 notes from the first block on, so all 16
 // voices of the instrument sound, with the patch given by the second argument. The time per
@@ -50,10 +57,9 @@ inline void processArpeggiatedBlocks(benchmark::State& state)
     const auto patch = static_cast<float>(state.range(1));
 
     LumveyProcessor processor;
-    auto set = [&](const char* id, float plain)
+    const auto set = [&](const char* id, float plain)
     {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+        setPlain(processor, id, plain);
     };
     set(parameterIds::followHost, 0.0f);
     set(parameterIds::bpm, 120.0f);
@@ -104,10 +110,9 @@ inline void processLargestStepBlocks(benchmark::State& state)
     const auto arpeggio = state.range(2);
 
     LumveyProcessor processor;
-    auto set = [&](const char* id, float plain)
+    const auto set = [&](const char* id, float plain)
     {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+        setPlain(processor, id, plain);
     };
     set(parameterIds::followHost, 0.0f);
     set(parameterIds::bpm, 120.0f);
