@@ -46,11 +46,6 @@ juce::String joinEditedNotes(const std::vector<EditedNote>& notes)
     return items.joinIntoString(",");
 }
 
-std::string_view utf8Of(const juce::String& text)
-{
-    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
-}
-
 // Calls `read` with each comma-separated item of the text, empty ones included, until it
 // returns false; false when it did. Empty text has no items.
 template <typename ReadItem>
@@ -175,16 +170,11 @@ struct StepsSoFar
 std::optional<Step> readStep(const juce::ValueTree& tree, StepsSoFar& soFar)
 {
     Step step;
-    const auto start =
-        std::max<std::int64_t>(tree.hasProperty(ids::startTicks)
-                                   ? lumvey::leadingInteger(utf8Of(readText(tree, ids::startTicks)))
-                                   : soFar.runningEnd,
-                               0);
-    const auto duration =
-        tree.hasProperty(ids::durationTicks)
-            ? std::max<std::int64_t>(
-                  lumvey::leadingInteger(utf8Of(readText(tree, ids::durationTicks))), 1)
-            : defaultStepTicks;
+    // Read as ints: a value beyond their range lies beyond the bounds as well.
+    const std::int64_t start = std::max<std::int64_t>(
+        tree.hasProperty(ids::startTicks) ? readInt(tree, ids::startTicks, 0) : soFar.runningEnd,
+        0);
+    const std::int64_t duration = std::max(readInt(tree, ids::durationTicks, defaultStepTicks), 1);
     if (start > limits::latestStartTicks || duration > limits::longestStepTicks)
         return std::nullopt;
     step.start = Beats{static_cast<int>(start)};

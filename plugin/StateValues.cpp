@@ -8,15 +8,10 @@
 
 namespace lumvey::state
 {
-namespace
-{
-
 std::string_view utf8Of(const juce::String& text)
 {
     return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
-
-} // namespace
 
 std::int64_t leadingInteger(const juce::String& text)
 {

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace lumvey::state
 {
@@ -10,6 +11,9 @@ namespace lumvey::state
 // Saved state arrives as text, however it was written. These read it with the core's number
 // readers (core/TextNumbers.h), never with the framework's own, whose arithmetic overflows on
 // hostile text.
+
+// The text's UTF-8 bytes, valid as long as the text is.
+std::string_view utf8Of(const juce::String& text);
 
 std::int64_t leadingInteger(const juce::String& text);
 std::uint64_t readUnsigned64(const juce::String& text);
