@@ -3,6 +3,7 @@
 // format (plugin/StateLimits.h), whose cost must stay in proportion to their size.
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateLimits.h"
+#include "support/StateBlocks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,16 +17,6 @@ namespace
 
 using namespace lumvey;
 namespace limits = state::limits;
-
-juce::MemoryBlock blockOf(const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return out.getMemoryBlock();
-}
 
 // A default processor's own state, as text.
 std::string savedText()
@@ -180,7 +171,7 @@ void restore(benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto& input = inputs()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(input.name);
-    const auto block = blockOf(input.make(savedText()));
+    const auto block = test::stateBlockOf(input.make(savedText()));
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -201,7 +192,7 @@ void saveRestored(benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto& input = inputs()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(input.name);
-    const auto block = blockOf(input.make(savedText()));
+    const auto block = test::stateBlockOf(input.make(savedText()));
     LumveyProcessor processor;
     processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     juce::MemoryBlock saved;

@@ -6,6 +6,7 @@
 #include "plugin/SequenceState.h"
 #include "plugin/StateLimits.h"
 #include "support/ParameterValues.h"
+#include "support/StateBlocks.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +32,10 @@ void load(LumveyProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 
-// A block in the framework's form around the bytes, which may hold a NUL that a juce::String
-// cannot.
-juce::MemoryBlock blockOfBytes(const std::string& bytes)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(bytes.size()));
-    out.write(bytes.data(), bytes.size());
-    out.writeByte(0);
-    return out.getMemoryBlock();
-}
-
 // A block in the framework's form around the text.
 juce::MemoryBlock blockOf(const juce::String& text)
 {
-    return blockOfBytes(text.toStdString());
+    return test::stateBlockOf(text.toStdString());
 }
 
 juce::String textOf(const juce::MemoryBlock& block)
@@ -448,7 +437,7 @@ TEST_F(ProcessorStateTest, AModelNameFromAStateNeverCostsTheStoredSettings)
         const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Lumvey><LumveyState "
                           "providerId=\"openai\" model=\"" +
                           c.model + "\"/></Lumvey>";
-        load(processor, blockOfBytes(text));
+        load(processor, test::stateBlockOf(text));
 
         const LumveySettings fresh; // as the next launch reads the file
         EXPECT_EQ(fresh.providerId, processor.settings.providerId);

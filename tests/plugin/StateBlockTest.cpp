@@ -1,6 +1,7 @@
 #include "plugin/StateBlock.h"
 
 #include "plugin/StateLimits.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,6 @@ namespace
 {
 
 const char* const declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
-
-// A block in the framework's form around the text, with the length field set as given (by
-// default the text's length).
-juce::MemoryBlock blockOf(const std::string& text, std::optional<juce::uint32> length = {})
-{
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(length.value_or(static_cast<juce::uint32>(text.size()))));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return out.getMemoryBlock();
-}
 
 std::unique_ptr<juce::XmlElement> read(const juce::MemoryBlock& block)
 {
@@ -36,7 +25,7 @@ TEST(StateBlock, ReadsTheFrameworksSingleLineDocument)
     const auto text = xml.toString(juce::XmlElement::TextFormat().singleLine()).toStdString();
     ASSERT_EQ(text.find('\n'), std::string::npos);
 
-    const auto restored = read(blockOf(text));
+    const auto restored = read(test::stateBlockOf(text));
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(restored->isEquivalentTo(&xml, false));
 }
@@ -44,9 +33,9 @@ TEST(StateBlock, ReadsTheFrameworksSingleLineDocument)
 TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
 {
     const std::string good = std::string(declaration) + "<Lumvey a=\"1\"/>";
-    auto wrongMagic = blockOf(good);
+    auto wrongMagic = test::stateBlockOf(good);
     static_cast<char*>(wrongMagic.getData())[0] = 'X';
-    auto truncated = blockOf(good);
+    auto truncated = test::stateBlockOf(good);
     truncated.setSize(8);
     std::string deep = declaration;
     for (int i = 0; i < 100000; ++i)
@@ -61,37 +50,44 @@ TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
         {"empty", {}},
         {"header only", truncated},
         {"wrong magic", wrongMagic},
-        {"zero length", blockOf(good, 0)},
-        {"not XML", blockOf("this is not { xml")},
-        {"unclosed element", blockOf(std::string(declaration) + "<Lumvey><LumveyState>")},
-        {"invalid UTF-8", blockOf(std::string(declaration) + "<Lumvey a=\"\xff\xff\xff\"/>")},
-        {"UTF-8 cut short", blockOf(std::string(declaration) + "<Lumvey a=\"\xe2\x99")},
+        {"zero length", test::stateBlockOf(good, 0)},
+        {"not XML", test::stateBlockOf("this is not { xml")},
+        {"unclosed element",
+         test::stateBlockOf(std::string(declaration) + "<Lumvey><LumveyState>")},
+        {"invalid UTF-8",
+         test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"\xff\xff\xff\"/>")},
+        {"UTF-8 cut short", test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"\xe2\x99")},
         // The framework's parser never returns from this one.
         {"instruction followed by text in an element",
-         blockOf(std::string(declaration) +
-                 "<Lumvey><LumveyState><?x?>text</LumveyState></Lumvey>")},
+         test::stateBlockOf(std::string(declaration) +
+                            "<Lumvey><LumveyState><?x?>text</LumveyState></Lumvey>")},
         // Nor from this one: the entity expands into itself.
         {"self-referencing entity",
-         blockOf(std::string(declaration) +
-                 "<!DOCTYPE x [<!ENTITY a \"x&a;\">]><Lumvey a=\"&a;\"/>")},
-        {"comment", blockOf(std::string(declaration) + "<Lumvey><!-- note --></Lumvey>")},
-        {"a second declaration", blockOf(std::string(declaration) + declaration + "<Lumvey/>")},
+         test::stateBlockOf(std::string(declaration) +
+                            "<!DOCTYPE x [<!ENTITY a \"x&a;\">]><Lumvey a=\"&a;\"/>")},
+        {"comment",
+         test::stateBlockOf(std::string(declaration) + "<Lumvey><!-- note --></Lumvey>")},
+        {"a second declaration",
+         test::stateBlockOf(std::string(declaration) + declaration + "<Lumvey/>")},
         // Its parser reads past the end of a character reference that the text cuts off.
-        {"a reference cut off in text", blockOf(std::string(declaration) + "<Lumvey>&#x")},
+        {"a reference cut off in text",
+         test::stateBlockOf(std::string(declaration) + "<Lumvey>&#x")},
         {"a reference cut off after the element",
-         blockOf(std::string(declaration) + "<Lumvey a=\"1\"/>&#x")},
+         test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"1\"/>&#x")},
         {"a reference without its semicolon",
-         blockOf(std::string(declaration) + "<Lumvey a=\"&amp\"/>")},
-        {"an attribute without quotes", blockOf(std::string(declaration) + "<Lumvey a=1/>")},
+         test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"&amp\"/>")},
+        {"an attribute without quotes",
+         test::stateBlockOf(std::string(declaration) + "<Lumvey a=1/>")},
         {"a name beyond ASCII",
-         blockOf(std::string(declaration) + "<Lumvey \xc3\xa9t\xc3\xa9=\"1\"/>")},
-        {"a character no name holds", blockOf(std::string(declaration) + "<Lumvey %=\"1\"/>")},
-        {"a tag cut short", blockOf(std::string(declaration) + "<Lumvey a=\"1\"")},
-        {"a value cut short", blockOf(std::string(declaration) + "<Lumvey a=\"1/>")},
+         test::stateBlockOf(std::string(declaration) + "<Lumvey \xc3\xa9t\xc3\xa9=\"1\"/>")},
+        {"a character no name holds",
+         test::stateBlockOf(std::string(declaration) + "<Lumvey %=\"1\"/>")},
+        {"a tag cut short", test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"1\"")},
+        {"a value cut short", test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"1/>")},
         {"an end tag with more than its name",
-         blockOf(std::string(declaration) + "<Lumvey></Lumvey a=\"1\">")},
+         test::stateBlockOf(std::string(declaration) + "<Lumvey></Lumvey a=\"1\">")},
         // Its parser recurses once per level.
-        {"nested a hundred thousand levels deep", blockOf(deep)},
+        {"nested a hundred thousand levels deep", test::stateBlockOf(deep)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read(c.block), nullptr) << c.name;
@@ -201,8 +197,8 @@ TEST(StateBlock, EachDimensionOfTheDocumentIsBounded)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.dimension);
-        EXPECT_NE(read(blockOf(c.atTheLimit)), nullptr);
-        EXPECT_EQ(read(blockOf(c.pastIt)), nullptr);
+        EXPECT_NE(read(test::stateBlockOf(c.atTheLimit)), nullptr);
+        EXPECT_EQ(read(test::stateBlockOf(c.pastIt)), nullptr);
     }
     EXPECT_EQ(textOfSize(limits::textBytes).size(), limits::textBytes);
 }
@@ -212,12 +208,12 @@ TEST(StateBlock, ALengthBeyondTheBlockReadsTheBytesThatAreThere)
     const std::string text = std::string(declaration) + "<Lumvey a=\"1\"/>";
     for (const juce::uint32 length : {static_cast<juce::uint32>(text.size() + 1000), 0xffffffffu})
     {
-        const auto restored = read(blockOf(text, length));
+        const auto restored = read(test::stateBlockOf(text, length));
         ASSERT_NE(restored, nullptr) << length;
         EXPECT_EQ(restored->getStringAttribute("a"), "1");
     }
     // A length short of the text cuts it, and the cut document is not well-formed.
-    EXPECT_EQ(read(blockOf(text, static_cast<juce::uint32>(text.size() - 3))), nullptr);
+    EXPECT_EQ(read(test::stateBlockOf(text, static_cast<juce::uint32>(text.size() - 3))), nullptr);
 }
 
 TEST(StateBlock, AcceptsQuotedMarkupAndEverySavedDepth)
@@ -227,8 +223,8 @@ TEST(StateBlock, AcceptsQuotedMarkupAndEverySavedDepth)
         nested += "<a b=\"/>\">";
     for (int i = 0; i < 32; ++i)
         nested += "</a>";
-    EXPECT_NE(read(blockOf(nested)), nullptr);
-    EXPECT_NE(read(blockOf("<Lumvey/>")), nullptr) << "the declaration is not required";
+    EXPECT_NE(read(test::stateBlockOf(nested)), nullptr);
+    EXPECT_NE(read(test::stateBlockOf("<Lumvey/>")), nullptr) << "the declaration is not required";
 }
 
 } // namespace
