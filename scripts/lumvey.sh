@@ -39,7 +39,7 @@ build() { # folder, extra cmake arguments...
 
 run_tests() { # folder
     local runner=()
-    command -v xvfb-run >/dev/null && runner=(xvfb-run -a -s "-screen 0 1920x1080x24")
+    command -v xvfb-run >/dev/null && runner=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
     "${runner[@]}" ctest --test-dir "$1" --output-on-failure --parallel "$jobs"
 }
 
