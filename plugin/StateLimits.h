@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/XmlShape.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,8 @@ constexpr int distinctNames = 1'024;
 // hundred bytes, or a prompt as typed.
 constexpr std::size_t nameBytes = 256;
 constexpr std::size_t valueBytes = 1024 * 1024;
+constexpr XmlShapeLimits document{textBytes,  elements,      depth,     attributesPerElement,
+                                  attributes, distinctNames, nameBytes, valueBytes};
 
 // Steps: the editor never makes one longer than 64 beats, and a progression rarely runs past a
 // few hundred bars. Starts and lengths are ticks, 96 to the beat.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace lumvey
+{
+
+// How far an XML document may grow in each of the dimensions that cost the framework's parser
+// more than the document's length: every element and attribute costs a few hundred bytes however
+// short, each attribute of an element is searched for when the tree is written again (quadratic
+// per element), every new name is inserted into a shared sorted pool (quadratic in the number of
+// different names), and the parser recurses once per level.
+struct XmlShapeLimits
+{
+    std::size_t textBytes = 0;
+    int elements = 0;
+    int depth = 0;
+    int attributesPerElement = 0;
+    int attributes = 0; // in all
+    int distinctNames = 0;
+    std::size_t nameBytes = 0;
+    std::size_t valueBytes = 0; // an attribute value as written, references unexpanded
+};
+
+// The first thing found that keeps a document from being read.
+enum class XmlShapeProblem
+{
+    Markup, // markup other than what is accepted (see xmlShapeProblem), or unfinished
+    Text,
+    Elements,
+    Depth,
+    AttributesPerElement,
+    Attributes,
+    DistinctNames,
+    NameLength,
+    ValueLength,
+};
+
+// One pass over a document before the framework's parser sees it: none when it lies within every
+// limit and holds only the markup a program writes with the framework's XML writer: a leading XML
+// declaration, elements with quoted attributes, text and whole character references. Names are
+// ASCII letters, digits, '_', '-', ':' and '.'. Processing instructions after the declaration,
+// comments and document type declarations are refused: the framework's parser loops for ever on
+// an instruction followed by text inside an element, its entity expansion of a document type can
+// recurse without end, and it reads past the end of a text that ends inside a reference. The text
+// is taken as UTF-8 bytes; markup is ASCII, so it is read byte by byte and other bytes pass.
+std::optional<XmlShapeProblem> xmlShapeProblem(std::string_view document,
+                                               const XmlShapeLimits& limits);
+
+} // namespace lumvey
