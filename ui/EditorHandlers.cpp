@@ -356,9 +356,9 @@ juce::File LumveyEditor::beginExportDrag()
         return {};
 
     const auto feel = processor.currentPlayFeel();
-    const auto folder = dragFolder();
+    const auto folder = privateDragFolder();
     juce::File result;
-    if (folder.createDirectory().wasOk())
+    if (folder != juce::File())
     {
         const auto file = folder.getChildFile(MidiExporter::suggestedFileName(*sequence, feel));
         if (MidiExporter::writeToFile(*sequence, file, feel))

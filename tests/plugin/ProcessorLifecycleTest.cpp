@@ -1,9 +1,11 @@
 #include "ai/ProviderRegistry.h"
+#include "plugin/DragFolder.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,8 +154,9 @@ TEST_F(ProcessorLifecycleTest, SettingsFileCasesAndNothingWrittenBack)
 
 TEST_F(ProcessorLifecycleTest, ConstructionPurgesDayOldDragFilesOnly)
 {
-    const auto folder = home.folder.getChildFile("LumveyDrag");
-    ASSERT_TRUE(folder.createDirectory());
+    const auto folder = dragFolder();
+    ASSERT_EQ(folder.getParentDirectory(), home.folder);
+    ASSERT_TRUE(preparePrivateFolder(folder, ::geteuid()));
     const auto now = juce::Time::getCurrentTime();
     auto fileAged = [&](const char* name, double hours)
     {
@@ -178,21 +181,61 @@ TEST_F(ProcessorLifecycleTest, ConstructionPurgesDayOldDragFilesOnly)
     EXPECT_TRUE(subfolder.isDirectory());
 }
 
-TEST_F(ProcessorLifecycleTest, ADragFolderThatIsALinkIsNotPurged)
+// The purge cleans only a folder the drag itself would use: never through a link, nor in a
+// folder that another user owns or may enter.
+TEST_F(ProcessorLifecycleTest, ADragFolderThatIsNotPrivateIsNotPurged)
 {
+    const auto folder = dragFolder();
     const auto elsewhere = home.folder.getChildFile("elsewhere");
-    ASSERT_TRUE(elsewhere.createDirectory());
-    const auto victim = elsewhere.getChildFile("keep.mid");
-    ASSERT_TRUE(victim.replaceWithText("MThd"));
-    ASSERT_TRUE(
-        victim.setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::days(3)));
-    ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(),
-                        home.folder.getChildFile("LumveyDrag").getFullPathName().toRawUTF8()),
-              0);
+    const auto makeFolder = [&](mode_t mode)
+    {
+        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), mode), 0);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        juce::File holder; // the folder the old file is put in
+        bool rootOnly;
+    };
+    const Case cases[] = {
+        {"a link to a folder",
+         [&]
+         {
+             ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(),
+                                 folder.getFullPathName().toRawUTF8()),
+                       0);
+         },
+         elsewhere, false},
+        {"a folder others may enter", [&] { makeFolder(0755); }, folder, false},
+        {"a folder anyone may write in", [&] { makeFolder(0777); }, folder, false},
+        {"another user's folder",
+         [&]
+         {
+             makeFolder(0700);
+             ASSERT_EQ(::chown(folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+         },
+         folder, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        ASSERT_TRUE(elsewhere.createDirectory());
+        c.prepare();
+        const auto victim = c.holder.getChildFile("keep.mid");
+        ASSERT_TRUE(victim.replaceWithText("MThd"));
+        ASSERT_TRUE(victim.setLastModificationTime(juce::Time::getCurrentTime() -
+                                                   juce::RelativeTime::days(3)));
 
-    LumveyProcessor processor;
+        LumveyProcessor processor;
 
-    EXPECT_TRUE(victim.existsAsFile());
+        EXPECT_TRUE(victim.existsAsFile());
+        folder.deleteRecursively(); // a link goes, not what it points to
+        elsewhere.deleteRecursively();
+    }
 }
 
 TEST_F(ProcessorLifecycleTest, TheWorkerRunsAndItsResultsReachTheProgression)

@@ -13,11 +13,16 @@ namespace lumvey::test
 {
 
 // Points HOME (the settings file's folder) and TMPDIR (the drag folder's parent) at a fresh
-// folder for the lifetime of the object, and puts both back afterwards.
+// folder for the lifetime of the object, and puts both back afterwards. XDG_RUNTIME_DIR is unset
+// meanwhile, so that the drag folder lies in that folder too, never in a desktop session's own.
 class TemporaryHome
 {
 public:
-    TemporaryHome() : folder(makeFolder()), home("HOME", path()), temp("TMPDIR", path()) {}
+    TemporaryHome()
+        : folder(makeFolder()), home("HOME", path()), temp("TMPDIR", path()),
+          runtime("XDG_RUNTIME_DIR", std::nullopt)
+    {
+    }
 
     ~TemporaryHome() { folder.deleteRecursively(); }
 
@@ -39,6 +44,7 @@ private:
 
     ScopedVariable home;
     ScopedVariable temp;
+    ScopedVariable runtime;
 };
 
 } // namespace lumvey::test

@@ -94,29 +94,34 @@ std::vector<std::pair<int, int>> expectedNotes(const Sequence& sequence, const P
     return notes;
 }
 
-// Takes away the right to write into a folder while it lives. Root writes anywhere, so a test
-// running as root also gives up root's effective user id meanwhile (the saved one brings it back).
+// Takes away the right to write into a private folder while it lives; the folder stays the
+// user's alone (0500). Root writes anywhere, so a test running as root gives the folder to another
+// user and takes on that user's effective id meanwhile (the saved one brings root back).
 class WithoutWriteAccess
 {
 public:
     explicit WithoutWriteAccess(const juce::File& folderToLock) : folder(folderToLock)
     {
-        ::chmod(folder.getFullPathName().toRawUTF8(), 0555);
+        ::chmod(path(), 0500);
         if (::geteuid() == 0)
-            droppedRoot = ::seteuid(65534) == 0;
+            droppedRoot = ::chown(path(), stranger, stranger) == 0 && ::seteuid(stranger) == 0;
     }
 
     ~WithoutWriteAccess()
     {
-        if (droppedRoot && ::seteuid(0) != 0)
+        if (droppedRoot && (::seteuid(0) != 0 || ::chown(path(), 0, 0) != 0))
             ADD_FAILURE() << "could not take root's user id back";
-        ::chmod(folder.getFullPathName().toRawUTF8(), 0755);
+        ::chmod(path(), 0700);
     }
 
     WithoutWriteAccess(const WithoutWriteAccess&) = delete;
     WithoutWriteAccess& operator=(const WithoutWriteAccess&) = delete;
 
 private:
+    static constexpr uid_t stranger = 65534;
+
+    const char* path() const { return folder.getFullPathName().toRawUTF8(); }
+
     juce::File folder;
     bool droppedRoot = false;
 };
@@ -723,8 +728,18 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
         harness.mouseDrag(at, at + juce::Point<int>(0, -40));
     };
 
-    const auto folder = fixture.home.folder.getChildFile("LumveyDrag");
-    ASSERT_EQ(dragFolder(), folder) << "the drag folder lies in the temporary folder";
+    const auto folder =
+        fixture.home.folder.getChildFile("LumveyDrag-" + juce::String(int(::geteuid())));
+    ASSERT_EQ(dragFolder(), folder) << "the user's drag folder lies in the temporary folder";
+    const auto remake = [&folder](mode_t mode)
+    {
+        return [&folder, mode]
+        {
+            folder.deleteRecursively();
+            ASSERT_TRUE(folder.createDirectory());
+            ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), mode), 0);
+        };
+    };
 
     struct Case
     {
@@ -745,6 +760,10 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
              folder.replaceWithText("not a folder");
          },
          "Could not prepare MIDI for drag"},
+        // Others could swap the file before the host reads it.
+        {"a folder anyone may write in", {"C"}, remake(0777), "Could not prepare MIDI for drag"},
+        {"a folder others may enter", {"C"}, remake(0755), "Could not prepare MIDI for drag"},
+        {"the user's own folder again", {"C", "G"}, remake(0700), nullptr},
     };
     for (const auto& c : cases)
     {
@@ -753,6 +772,7 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
         c.prepare();
         processor.statusText = "before";
         dragged.clear();
+        const auto filesBefore = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
 
         drag();
 
@@ -771,9 +791,16 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
                       1)
                 << "one file, no leftovers";
             EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
+            struct stat info
+            {
+            };
+            EXPECT_EQ(::lstat(folder.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ(info.st_mode, S_IFDIR | 0700u) << "made for this user alone";
             continue;
         }
         EXPECT_TRUE(dragged.empty()) << "no drag starts";
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), filesBefore)
+            << "nothing is written";
         EXPECT_EQ(processor.statusText, *c.status != 0 ? c.status : "before");
     }
     folder.deleteFile();
@@ -782,8 +809,8 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
 TEST_F(EditorHandlers, ADragFolderWithoutWritePermissionStartsNoDrag)
 {
     load(progressionOf({"C", "G"}));
-    const auto folder = dragFolder();
-    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto folder = privateDragFolder();
+    ASSERT_NE(folder, juce::File());
     ::chmod(fixture.home.folder.getFullPathName().toRawUTF8(), 0755);
 
     juce::File result;
