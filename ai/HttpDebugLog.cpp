@@ -26,7 +26,45 @@ bool loggingEnabled()
     return enabled;
 }
 
+bool isSchemeCharacter(juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isLetterOrDigit(c) || c == '+' || c == '-' || c == '.';
+}
+
+// Where the authority starts: after "scheme://", after a leading "//", else at the beginning.
+int startOfAuthority(const juce::String& address)
+{
+    const int schemeEnd = address.indexOf("://");
+    if (schemeEnd > 0)
+    {
+        bool isScheme = true;
+        for (int i = 0; i < schemeEnd && isScheme; ++i)
+            isScheme = isSchemeCharacter(address[i]);
+        if (isScheme)
+            return schemeEnd + 3;
+    }
+    return address.startsWith("//") ? 2 : 0;
+}
+
 } // namespace
+
+juce::String withoutUserInformation(const juce::String& address)
+{
+    const int start = startOfAuthority(address);
+    int end = address.indexOfAnyOf("/?#", start);
+    if (end < 0)
+        end = address.length();
+    const int at = address.substring(start, end).lastIndexOfChar('@');
+    if (at < 0)
+        return address;
+    return address.substring(0, start) + address.substring(start + at + 1);
+}
+
+void debugLogRequest(const juce::File& folder, const juce::String& method,
+                     const juce::String& address, const juce::String& outcome)
+{
+    debugLog(folder, method + " " + withoutUserInformation(address) + " " + outcome);
+}
 
 void debugLog(const juce::File& folder, const juce::String& line)
 {

@@ -152,7 +152,8 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
     }
 
     const auto outcome = performHttpTransfer(request, reader);
-    const auto host = juce::URL(url).getDomain();
+    // Messages name the bare host: never a user name or password the address carries.
+    const auto host = juce::URL(withoutUserInformation(url)).getDomain();
 
     if (outcome.responded)
     {
@@ -167,9 +168,10 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
         }
         if (cancelled)
             result.body = cancelledBody(outcome.body);
-        debugLog(settingsFolder(), "POST " + url + " -> " + juce::String(result.status) + ", " +
-                                       juce::String(static_cast<juce::int64>(outcome.body.size())) +
-                                       " bytes" + (cancelled ? ", cancelled" : ""));
+        debugLogRequest(settingsFolder(), "POST", url,
+                        "-> " + juce::String(result.status) + ", " +
+                            juce::String(static_cast<juce::int64>(outcome.body.size())) + " bytes" +
+                            (cancelled ? ", cancelled" : ""));
 
         if (cancelled)
         {
@@ -205,8 +207,8 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
     }
 
     const bool cancelled = cancel.load() || outcome.end == HttpTransferEnd::Cancelled;
-    debugLog(settingsFolder(),
-             "POST " + url + " -> no stream (status 0" + (cancelled ? ", cancelled)" : ")"));
+    debugLogRequest(settingsFolder(), "POST", url,
+                    juce::String("-> no stream (status 0") + (cancelled ? ", cancelled)" : ")"));
     if (cancelled)
     {
         result.errorKind = errorKindValue(ProviderErrorKind::Cancelled);

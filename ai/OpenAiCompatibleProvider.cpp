@@ -315,9 +315,10 @@ juce::StringArray OllamaProvider::listModels(const std::atomic<bool>* cancel) co
     {
         const auto body = juce::String::createStringFromData(outcome.body.data(),
                                                              static_cast<int>(outcome.body.size()));
-        debugLog(settingsFolder(),
-                 "GET " + address + " -> " + juce::String(outcome.status) + ", " +
-                     juce::String(static_cast<juce::int64>(body.getNumBytesAsUTF8())) + " bytes");
+        debugLogRequest(settingsFolder(), "GET", address,
+                        "-> " + juce::String(outcome.status) + ", " +
+                            juce::String(static_cast<juce::int64>(body.getNumBytesAsUTF8())) +
+                            " bytes");
 
         const bool complete = outcome.end == HttpTransferEnd::Complete;
         if (complete && outcome.status >= 200 && outcome.status <= 299)
@@ -333,8 +334,8 @@ juce::StringArray OllamaProvider::listModels(const std::atomic<bool>* cancel) co
     }
     else
     {
-        debugLog(settingsFolder(),
-                 "GET " + address + " -> no stream (status " + juce::String(outcome.status) + ")");
+        debugLogRequest(settingsFolder(), "GET", address,
+                        "-> no stream (status " + juce::String(outcome.status) + ")");
     }
 
     if (models.isEmpty())

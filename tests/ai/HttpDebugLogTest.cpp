@@ -39,6 +39,9 @@ using test::LoopbackServer;
 // (messages without time stamps) to HOME/expected.txt.
 constexpr const char* scenarioVariable = "LUMVEY_TEST_DEBUG_LOG_SCENARIO";
 constexpr const char* secretKey = "sk-ant-verysecret-0123456789";
+// A user name and password that addresses of a local server carry.
+constexpr const char* userName = "lumvey-user";
+constexpr const char* password = "pass-w0rd";
 
 std::string childScenario()
 {
@@ -218,6 +221,25 @@ void postRequestsWorthLogging()
     const auto closedRoot = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
     OllamaProvider(juce::String(closedRoot)).availableModels();
     appendExpected("GET " + closedRoot + "/v1/models -> no stream (status 0)");
+
+    // A server's address with a user name and password (as LUMVEY_OLLAMA_URL may give it) is
+    // logged with its host, port and path only.
+    const auto credentials = std::string(userName) + ":" + password + "@";
+    const auto withCredentials = [&](const std::string& url)
+    {
+        return "http://" + credentials + url.substr(std::string("http://").size());
+    };
+    HttpPoster::post(juce::String(withCredentials(okUrl)), "{}", keyedHeaders(), 5000, clear, {});
+    appendExpected("POST " + okUrl + " -> 200, 16 bytes");
+    HttpPoster::post(juce::String(withCredentials(closedUrl)), "{}", keyedHeaders(), 5000, clear,
+                     {});
+    appendExpected("POST " + closedUrl + " -> no stream (status 0)");
+    ::setenv("LUMVEY_OLLAMA_URL", withCredentials(server.url()).c_str(), 1);
+    OllamaProvider().availableModels();
+    appendExpected("GET " + server.url("/v1/models") + " -> 200, 24 bytes");
+    ::setenv("LUMVEY_OLLAMA_URL", withCredentials(closedRoot).c_str(), 1);
+    OllamaProvider().availableModels();
+    appendExpected("GET " + closedRoot + "/v1/models -> no stream (status 0)");
 }
 
 // Two generations streaming from a local model: the first stopped by the second, which the user
@@ -344,6 +366,38 @@ TEST(HttpDebugLog, LogsOneLinePerRequestWithTimeStampAndNoSecrets)
     EXPECT_FALSE(text.contains(secretKey));
     EXPECT_FALSE(text.contains("secret prompt"));
     EXPECT_FALSE(text.containsIgnoreCase("x-api-key"));
+    EXPECT_FALSE(text.contains(userName));
+    EXPECT_FALSE(text.contains(password));
+    EXPECT_FALSE(text.contains("@"));
+}
+
+TEST(HttpDebugLog, AddressesLoseTheirUserInformationAndNothingElse)
+{
+    struct Case
+    {
+        const char* address;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"http://user:secret@127.0.0.1:11434/v1/models", "http://127.0.0.1:11434/v1/models"},
+        {"http://user@host/v1", "http://host/v1"},
+        {"https://user:secret@host", "https://host"},
+        {"http://user:se@cret@host:1/x", "http://host:1/x"}, // up to the last "@"
+        {"http://:@host:1", "http://host:1"},
+        {"http://user:secret@host?q=1", "http://host?q=1"},
+        {"http://user:secret@host#top", "http://host#top"},
+        {"http://user:secret@[::1]:11434/", "http://[::1]:11434/"},
+        {"user:secret@localhost:11434/v1", "localhost:11434/v1"}, // read as plain HTTP
+        {"//user:secret@host/", "//host/"},
+        // Nothing else changes: an "@" after the authority belongs to the path or the query.
+        {"http://127.0.0.1:11434/v1/models", "http://127.0.0.1:11434/v1/models"},
+        {"http://host/users/@me?to=a@b#c@d", "http://host/users/@me?to=a@b#c@d"},
+        {"http://host?to=a@b", "http://host?to=a@b"},
+        {"localhost:11434/v1@x", "localhost:11434/v1@x"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withoutUserInformation(c.address), juce::String(c.logged)) << c.address;
 }
 
 TEST(HttpDebugLog, AStopByTheUserNotesWhenTheRequestEndedAfterIt)

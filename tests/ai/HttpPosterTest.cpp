@@ -185,14 +185,20 @@ TEST(HttpPoster, BodiesAreDecodedAsTextBeforeTheirMessageIsRead)
 
 TEST(HttpPoster, UnreachableHostNamesTheBareHost)
 {
-    const auto url = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/v1";
-    const auto result = postTo(url, jsonHeaders());
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.body.isEmpty());
-    EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::Unreachable));
-    EXPECT_EQ(result.error, "Could not reach 127.0.0.1. Check your connection, or whether this "
-                            "host blocks plugin network access.");
+    const auto port = std::to_string(LoopbackServer::closedPort());
+    // A user name or password in the address is never shown either.
+    for (const auto& authority : {"127.0.0.1:" + port, "lumvey-user:pass-w0rd@127.0.0.1:" + port,
+                                  "lumvey-user@127.0.0.1:" + port, "pass-w0rd@127.0.0.1:" + port})
+    {
+        SCOPED_TRACE(authority);
+        const auto result = postTo("http://" + authority + "/v1", jsonHeaders());
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.body.isEmpty());
+        EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::Unreachable));
+        EXPECT_EQ(result.error, "Could not reach 127.0.0.1. Check your connection, or whether this "
+                                "host blocks plugin network access.");
+    }
 }
 
 // The server sends one event and waits for the client to report it before sending the next:
