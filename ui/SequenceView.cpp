@@ -458,13 +458,16 @@ void SequenceView::stepMenuChosen(int index, int result)
 
 void SequenceView::showStepMenu(int index)
 {
-    stepMenuFor(index).showMenuAsync(
-        juce::PopupMenu::Options().withTargetComponent(this).withMousePosition(),
-        [view = juce::Component::SafePointer<SequenceView>(this), index](int result)
-        {
-            if (view != nullptr)
-                view->stepMenuChosen(index, result);
-        });
+    // The menu opens in a window of its own on the desktop, which would otherwise be drawn by the
+    // framework's default look: it takes the view's, as a combo box's menu takes the box's.
+    auto menu = stepMenuFor(index);
+    menu.setLookAndFeel(&getLookAndFeel());
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMousePosition(),
+                       [view = juce::Component::SafePointer<SequenceView>(this), index](int result)
+                       {
+                           if (view != nullptr)
+                               view->stepMenuChosen(index, result);
+                       });
 }
 
 void SequenceView::startFileDrag(const juce::File& file)
