@@ -75,6 +75,8 @@ void LumveyLookAndFeel::applyPalette()
     setColour(juce::PopupMenu::textColourId, p.textSecondary);
     setColour(juce::PopupMenu::highlightedBackgroundColourId, p.control);
     setColour(juce::PopupMenu::highlightedTextColourId, p.text);
+    // Section headings (the framework draws them, bold, in this colour) read above their items.
+    setColour(juce::PopupMenu::headerTextColourId, p.text);
     setColour(juce::TextEditor::backgroundColourId, p.control);
     setColour(juce::TextEditor::textColourId, p.text);
     setColour(juce::TextEditor::highlightColourId, p.accent.withAlpha(juce::uint8(0x47)));

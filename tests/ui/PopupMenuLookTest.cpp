@@ -1,15 +1,21 @@
 #include "ComponentHarness.h"
 
+#include "core/Presets.h"
 #include "core/TestProgressions.h"
+#include "plugin/Parameters.h"
 #include "support/MessageLoop.h"
+#include "support/TestProcessor.h"
+#include "ui/PromptBar.h"
 #include "ui/SequenceView.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
-// Menus as they open on screen, in both themes, painted from their own windows. Each must be drawn
-// by the program's look in the live palette, not by the framework's default look (a dark menu on
-// the Light theme).
+#include <cmath>
+
+// Menus as they open on screen: the timeline's step menu and the Preset chooser's menu, in both
+// themes, painted from their own windows. Each must be drawn by the program's look in the live
+// palette, not by the framework's default look (a dark menu on the Light theme).
 
 namespace lumvey
 {
@@ -35,6 +41,34 @@ juce::Component* openMenu()
 juce::Component* menuItem(juce::Component& menu, int index)
 {
     return menu.getChildren()[index];
+}
+
+// The heading of an open menu that shows `name`.
+juce::Component* menuHeading(juce::Component& menu, const juce::String& name)
+{
+    for (auto* item : menu.getChildren())
+        for (auto* part : item->getChildren())
+            if (part->getName() == name)
+                return item;
+    return nullptr;
+}
+
+// WCAG's contrast ratio of two opaque colours, 1 (none) to 21.
+double contrast(juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [](juce::Colour c)
+    {
+        const auto channel = [](juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) +
+               0.0722 * channel(c.getBlue());
+    };
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
 }
 
 class PopupMenuLookTest : public ::testing::TestWithParam<theme::Mode>
@@ -98,6 +132,31 @@ TEST_P(PopupMenuLookTest, TheStepMenuOpensInTheProgramsLook)
     };
     EXPECT_TRUE(sameColour(inkOf(4), p().textSecondary, 3)) << inkOf(4).toDisplayString(false);
     EXPECT_TRUE(sameColour(inkOf(3), p().textMuted, 3)) << inkOf(3).toDisplayString(false);
+}
+
+TEST_P(PopupMenuLookTest, ThePresetMenuHeadingsReadOnItsSurface)
+{
+    TestProcessor processor{createParameterLayout()};
+    PromptBar bar{processor.parameters};
+    harness.mount(bar, 984, 66);
+    bar.presetBox.setVisible(true);
+    bar.presetBox.showPopup();
+
+    auto* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    constexpr float scale = 2.0f;
+    const auto image = menu->createComponentSnapshot(menu->getLocalBounds(), true, scale);
+    writeScreenshot(image, "preset-menu-" + themeName());
+
+    const auto face = image.getBounds().reduced(12);
+    EXPECT_GT(countPixels(image, face, p().surface), face.getWidth() * face.getHeight() * 3 / 4);
+
+    const auto firstFamily = juce::String::fromUTF8(progressionPresets().front().family.c_str());
+    auto* heading = menuHeading(*menu, firstFamily);
+    ASSERT_NE(heading, nullptr) << firstFamily;
+    const auto ink = inkColour(image, areaOf(*heading, scale), p().surface);
+    EXPECT_TRUE(sameColour(ink, p().text, 3)) << ink.toDisplayString(false);
+    EXPECT_GT(contrast(ink, p().surface), 7.0) << "a heading must stand out from the surface";
 }
 
 } // namespace
