@@ -2,6 +2,7 @@
 
 #include "core/RhythmPatterns.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/CommandKeyName.h"
 #include "ui/LabelledKnob.h"
 #include "ui/Theme.h"
 
@@ -84,12 +85,12 @@ EditBar::EditBar(LumveyProcessor& p) : processor(p)
     {
         applyRhythm();
     };
-    undoButton.setTooltip("Undo the last edit (Cmd Z)");
+    undoButton.setTooltip("Undo the last edit (" + commandKeyName() + " Z)");
     undoButton.onClick = [this]
     {
         call(onUndo);
     };
-    redoButton.setTooltip("Redo (Cmd Shift Z)");
+    redoButton.setTooltip("Redo (" + commandKeyName() + " Shift Z)");
     redoButton.onClick = [this]
     {
         call(onRedo);

@@ -1,5 +1,7 @@
 #include "ui/SequenceView.h"
 
+#include "ui/CommandKeyName.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -36,11 +38,10 @@ Beats beatsToTicks(double beats)
 }
 
 // The label without its key hint in parentheses.
-juce::String menuText(const char* label)
+juce::String menuText(const juce::String& label)
 {
-    const juce::String text(label);
-    const int hint = text.indexOf(" (");
-    return hint < 0 ? text : text.substring(0, hint);
+    const int hint = label.indexOf(" (");
+    return hint < 0 ? label : label.substring(0, hint);
 }
 } // namespace
 
@@ -49,7 +50,7 @@ const std::array<SequenceView::StepActionInfo, 5>& SequenceView::stepActions()
     static const std::array<StepActionInfo, 5> table{{
         {StepAction::MoveEarlier, "Move earlier", "Left"},
         {StepAction::MoveLater, "Move later", "Right"},
-        {StepAction::Duplicate, "Duplicate (Cmd D)", "Cmd D"},
+        {StepAction::Duplicate, "Duplicate (" + commandKeyName() + " D)", commandKeyName() + " D"},
         {StepAction::InsertRest, "Insert a rest after (R)", "R"},
         {StepAction::Delete, "Delete", "Delete"},
     }};
@@ -58,8 +59,8 @@ const std::array<SequenceView::StepActionInfo, 5>& SequenceView::stepActions()
 
 SequenceView::SequenceView()
 {
-    zoomOutButton.setTooltip("Zoom out (Cmd -)");
-    zoomInButton.setTooltip("Zoom in (Cmd +)");
+    zoomOutButton.setTooltip("Zoom out (" + commandKeyName() + " -)");
+    zoomInButton.setTooltip("Zoom in (" + commandKeyName() + " +)");
     zoomOutButton.onClick = [this]
     {
         zoomOut();

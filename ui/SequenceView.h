@@ -33,8 +33,8 @@ public:
     struct StepActionInfo
     {
         StepAction action;
-        const char* label; // also the tooltip
-        const char* keyText;
+        juce::String label; // also the tooltip
+        juce::String keyText;
     };
 
     // The five actions in the order of the buttons and of the step menu.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace lumvey
@@ -152,6 +153,51 @@ TEST(EditorShortcuts, ZoomKeysNeedTheCommandKey)
         ASSERT_EQ(rig.editor().sequenceView.zoomLevel, 2);
         EXPECT_EQ(rig.press(c.key), c.handled);
         EXPECT_EQ(rig.editor().sequenceView.zoomLevel, c.zoomAfter);
+    }
+}
+
+// The texts that name a shortcut name the key it takes here: on Linux the command key is Ctrl.
+TEST(EditorShortcuts, ShortcutTextsNameTheKeyTheShortcutsTake)
+{
+    ASSERT_EQ(cmd, juce::ModifierKeys::ctrlModifier) << "the keys above take Ctrl";
+    ShortcutRig rig;
+    auto& editor = rig.editor();
+    auto& view = editor.sequenceView;
+    view.sequence = rig.processor().currentSequence();
+    const auto& duplicate = SequenceView::stepActions()[2];
+
+    struct Case
+    {
+        const char* where;
+        juce::String text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Undo button", editor.editBar.undoButton.getTooltip(), "Undo the last edit (Ctrl Z)"},
+        {"Redo button", editor.editBar.redoButton.getTooltip(), "Redo (Ctrl Shift Z)"},
+        {"zoom-in button", view.zoomInButton.getTooltip(), "Zoom in (Ctrl +)"},
+        {"zoom-out button", view.zoomOutButton.getTooltip(), "Zoom out (Ctrl -)"},
+        {"Duplicate button", duplicate.label, "Duplicate (Ctrl D)"},
+        {"Duplicate in the step menu", duplicate.keyText, "Ctrl D"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected) << c.where;
+
+    // Nothing else says Cmd: no tooltip anywhere in the editor, no item of the step menu.
+    std::function<void(juce::Component&)> visit = [&](juce::Component& component)
+    {
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(&component))
+            EXPECT_FALSE(client->getTooltip().contains("Cmd")) << client->getTooltip();
+        for (auto* child : component.getChildren())
+            visit(*child);
+    };
+    visit(editor);
+    const auto menu = view.stepMenuFor(0);
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        EXPECT_FALSE(it.getItem().text.contains("Cmd")) << it.getItem().text;
+        EXPECT_FALSE(it.getItem().shortcutKeyDescription.contains("Cmd"))
+            << it.getItem().shortcutKeyDescription;
     }
 }
 

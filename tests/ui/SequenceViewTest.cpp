@@ -644,11 +644,11 @@ TEST_F(SequenceViewTest, StepMenuItemsAndResults)
               (std::vector<std::string>{"1 Edit notes" + ellipsis + " [Return]",
                                         "100 Explore alternatives" + ellipsis + " [E]", "--",
                                         "2 Move earlier [Left] off", "3 Move later [Right]",
-                                        "4 Duplicate [Cmd D]", "5 Insert a rest after [R]", "--",
+                                        "4 Duplicate [Ctrl D]", "5 Insert a rest after [R]", "--",
                                         "6 Delete [Delete]"}));
     EXPECT_EQ(itemsOf(view.stepMenuFor(4)),
               (std::vector<std::string>{"2 Move earlier [Left]", "3 Move later [Right] off",
-                                        "4 Duplicate [Cmd D]", "5 Insert a rest after [R]", "--",
+                                        "4 Duplicate [Ctrl D]", "5 Insert a rest after [R]", "--",
                                         "6 Delete [Delete]"}));
 
     for (const int result : {0, -1, 1, 100, 2, 6})
