@@ -1,5 +1,7 @@
 #include "ai/LumveySettings.h"
 
+#include "ai/FileReplacement.h"
+#include "ai/PrivateFolder.h"
 #include "ai/ProviderRegistry.h"
 #include "ai/ProviderText.h"
 #include "ai/SettingsFileText.h"
@@ -8,12 +10,9 @@
 #include "core/TextNumbers.h"
 #include "core/Utf8Text.h"
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
+#include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumvey
 {
@@ -149,77 +148,6 @@ bool hasControlCharacter(const juce::String& text)
     return false;
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write(fd, data, size);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Creates the folder (owner-only) with any missing parents; true when it exists as a folder.
-bool makeFolder(const juce::File& folder)
-{
-    if (folder.isDirectory())
-        return true;
-    const auto parent = folder.getParentDirectory();
-    if (parent != folder && !parent.isDirectory() && !parent.createDirectory())
-        return false;
-    if (::mkdir(folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return folder.isDirectory();
-}
-
-// Writes the text beside the target under the name "<target>.tmp", created exclusively with
-// owner-only permissions and without following a link, flushes it to disk and renames it over
-// the target, so the target is always either the old or the new complete file.
-void replaceFileContents(const juce::File& target, const std::string& text)
-{
-    const auto temporary = target.getSiblingFile(target.getFileName() + ".tmp");
-    const auto temporaryPath = temporary.getFullPathName();
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-
-    int fd = ::open(temporaryPath.toRawUTF8(), flags, 0600);
-    if (fd < 0 && errno == EEXIST)
-    {
-        // Left behind by an interrupted save: unlinking removes a link itself, never its target.
-        ::unlink(temporaryPath.toRawUTF8());
-        fd = ::open(temporaryPath.toRawUTF8(), flags, 0600);
-    }
-    if (fd < 0)
-        return;
-
-    const bool written = ::fchmod(fd, 0600) == 0 // the umask may have taken owner bits away
-                         && writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-
-    // Another writer may have swapped the temporary file since it was created; rename only our
-    // own, or a half-written file could become the settings.
-    struct stat ours
-    {
-    };
-    struct stat atPath
-    {
-    };
-    const bool stillOurs = ::fstat(fd, &ours) == 0 &&
-                           ::lstat(temporaryPath.toRawUTF8(), &atPath) == 0 &&
-                           ours.st_dev == atPath.st_dev && ours.st_ino == atPath.st_ino;
-    ::close(fd);
-
-    if (!stillOurs)
-        return;
-    if (!written || ::rename(temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        ::unlink(temporaryPath.toRawUTF8());
-}
-
 // Moves the file a store could not read out of the way of a fresh one, unless another writer
 // has replaced it since; false when it is still in the way.
 bool keepUnreadableCopy(const juce::File& file, const FileIdentity& unreadable)
@@ -295,7 +223,7 @@ void LumveySettings::save() const
 {
     const juce::ScopedLock scoped(lock);
     const auto file = configFile();
-    if (!makeFolder(file.getParentDirectory()))
+    if (makePrivateFolder(file.getParentDirectory()) != 0)
         return;
     if (unreadableFile)
     {
@@ -304,7 +232,7 @@ void LumveySettings::save() const
             return;
         unreadableFile.reset();
     }
-    replaceFileContents(file, fileText(storedValues(*this)));
+    FileReplacement(file, fileText(storedValues(*this))).commit();
 }
 
 void LumveySettings::setProviderId(const juce::String& id)
