@@ -1,139 +1,21 @@
 #include "ai/LumveySettings.h"
 
+#include "ai/ExclusiveFileLock.h"
 #include "ai/FileReplacement.h"
 #include "ai/PrivateFolder.h"
 #include "ai/ProviderRegistry.h"
-#include "ai/ProviderText.h"
-#include "ai/SettingsFileText.h"
 #include "ai/SettingsFolder.h"
-#include "core/JsonValue.h"
-#include "core/TextNumbers.h"
 #include "core/Utf8Text.h"
 
-#include <cmath>
+#include <cerrno>
 #include <cstdio>
-#include <string>
+#include <optional>
 
 namespace lumvey
 {
 
 namespace
 {
-
-// The file is read as UTF-8 text within the bounds of SettingsFileText.h, by the core's JSON
-// reader; its numbers, in values or spelled in text, are read by the core's number reader, which
-// is defined for any text. Values convert as the framework's values would (a number or a boolean
-// stands for its text, a text for the number or truth it spells).
-
-bool truthOf(const JsonValue& value)
-{
-    switch (value.kind)
-    {
-    case JsonValue::Kind::Bool:
-        return value.boolean;
-    case JsonValue::Kind::Number:
-        return value.number != 0.0;
-    case JsonValue::Kind::String:
-        return readsAsTrue(value.string);
-    case JsonValue::Kind::Array:
-    case JsonValue::Kind::Object:
-        return true;
-    default:
-        return false;
-    }
-}
-
-int clampedTimeout(const JsonValue& value)
-{
-    double ms =
-        value.kind == JsonValue::Kind::String ? leadingNumber(value.string) : value.asNumber(0.0);
-    if (std::isnan(ms))
-        ms = 0.0;
-    return static_cast<int>(juce::jlimit(2000.0, 120000.0, ms));
-}
-
-// The last member of that name, as a hand-edited file that names a setting twice means it.
-const JsonValue* lastMember(const JsonValue& object, std::string_view name)
-{
-    const JsonValue* found = nullptr;
-    for (const auto& [key, value] : object.members)
-        if (key == name)
-            found = &value;
-    return found;
-}
-
-juce::String textOf(const JsonValue& value)
-{
-    if (value.kind == JsonValue::Kind::Bool)
-        return value.boolean ? "1" : "0";
-    return fromUtf8(value.asString(""));
-}
-
-// An entry without a name belongs to no provider, and is never written: it is not read either.
-void readTable(const JsonValue& value, juce::StringPairArray& table)
-{
-    for (const auto& [name, member] : value.members) // only an object has members
-        if (const auto id = fromUtf8(name); id.isNotEmpty())
-            table.set(id, textOf(member));
-}
-
-// Every value the file holds.
-struct StoredValues
-{
-    juce::String providerId;
-    juce::String composeMode;
-    int timeoutMs = 0;
-    bool cacheEnabled = false;
-    juce::String theme;
-    juce::StringPairArray models;
-    juce::StringPairArray apiKeys;
-};
-
-// The store's values; the caller holds its lock.
-StoredValues storedValues(const LumveySettings& settings)
-{
-    return {
-        settings.providerId, settings.composeMode, settings.timeoutMs, settings.cacheEnabled.load(),
-        settings.theme,      settings.models,      settings.apiKeys};
-}
-
-// The values as the file's members give them, over the values given.
-void readMembers(const JsonValue& file, StoredValues& values)
-{
-    if (const auto* value = lastMember(file, "provider"))
-    {
-        values.providerId = textOf(*value);
-        if (!ProviderRegistry::isKnown(values.providerId))
-            values.providerId = "local";
-    }
-    if (const auto* value = lastMember(file, "composeMode"))
-        values.composeMode = textOf(*value) == "internal" ? "internal" : "ai";
-    if (const auto* value = lastMember(file, "timeoutMs"))
-        values.timeoutMs = clampedTimeout(*value);
-    if (const auto* value = lastMember(file, "cacheEnabled"))
-        values.cacheEnabled = truthOf(*value);
-    if (const auto* value = lastMember(file, "theme"))
-        values.theme = textOf(*value) == "light" ? "light" : "dark";
-    if (const auto* value = lastMember(file, "models"))
-        readTable(*value, values.models);
-    if (const auto* value = lastMember(file, "apiKeys"))
-        readTable(*value, values.apiKeys);
-}
-
-std::string fileText(const StoredValues& values)
-{
-    const int tableIndent = 2; // the tables are members of the top object
-    const JsonMembers members = {
-        {"provider", jsonString(values.providerId.toStdString())},
-        {"composeMode", jsonString(values.composeMode.toStdString())},
-        {"timeoutMs", std::to_string(values.timeoutMs)},
-        {"cacheEnabled", values.cacheEnabled ? "true" : "false"},
-        {"theme", jsonString(values.theme.toStdString())},
-        {"models", jsonObject(values.models, tableIndent)},
-        {"apiKeys", jsonObject(values.apiKeys, tableIndent)},
-    };
-    return jsonObject(members, 0);
-}
 
 bool isControlCharacter(juce::juce_wchar c)
 {
@@ -148,15 +30,27 @@ bool hasControlCharacter(const juce::String& text)
     return false;
 }
 
-// Moves the file a store could not read out of the way of a fresh one, unless another writer
-// has replaced it since; false when it is still in the way.
-bool keepUnreadableCopy(const juce::File& file, const FileIdentity& unreadable)
+SettingsSaveResult failure(SettingsSaveProblem problem, int error = 0)
+{
+    return {problem, error};
+}
+
+SettingsSaveResult failureFor(int error)
+{
+    return failure(settingsSaveProblemFor(error), error);
+}
+
+// Moves the file a store could not read out of the way of a fresh one, unless something else
+// has been put in its place since it was read; 0, or the errno of the move.
+int keepUnreadableCopy(const juce::File& file, const FileIdentity& unreadable)
 {
     if (identityAt(file) != unreadable)
-        return true;
+        return 0;
     // Atomic, and it replaces an older copy: the newest incident is the one kept.
-    return ::rename(file.getFullPathName().toRawUTF8(),
-                    LumveySettings::unreadableCopyFile().getFullPathName().toRawUTF8()) == 0;
+    if (std::rename(file.getFullPathName().toRawUTF8(),
+                    LumveySettings::unreadableCopyFile().getFullPathName().toRawUTF8()) == 0)
+        return 0;
+    return errno;
 }
 
 juce::String bullets(int count)
@@ -168,7 +62,12 @@ juce::String bullets(int count)
 
 LumveySettings::LumveySettings()
 {
-    load();
+    const auto contents = readSettingsFile(configFile());
+    if (!contents.values)
+        return;
+    const juce::ScopedLock scoped(lock);
+    takeValues(*contents.values);
+    synced = *contents.values;
 }
 
 juce::File LumveySettings::configFile()
@@ -181,35 +80,25 @@ juce::File LumveySettings::unreadableCopyFile()
     return settingsFolder().getChildFile("config.unreadable.json");
 }
 
+juce::File LumveySettings::lockFile()
+{
+    return settingsFolder().getChildFile("config.lock");
+}
+
 juce::String LumveySettings::environmentVariableFor(const juce::String& providerId)
 {
     return "LUMVEY_" + providerId.toUpperCase() + "_API_KEY";
 }
 
-void LumveySettings::load()
+SettingsValues LumveySettings::fieldValues() const
 {
     const juce::ScopedLock scoped(lock);
-    const auto snapshot = readFileSnapshot(configFile(), largestSettingsFile);
-    if (snapshot.outcome == FileSnapshot::Outcome::Absent)
-        return;
-    const auto document = snapshot.outcome == FileSnapshot::Outcome::Read
-                              ? readSettingsText(snapshot.bytes)
-                              : SettingsDocument{};
-    if (!document.readInFull)
-        unreadableFile = snapshot.identity;
-    if (!document.object)
-        return;
+    return {providerId, composeMode, timeoutMs, cacheEnabled.load(), theme, models, apiKeys};
+}
 
-    auto values = storedValues(*this);
-    readMembers(*document.object, values);
-    // Written back, what was read must fit the bound as well, or the next start would refuse
-    // the file: an escaped control character takes six bytes for the one it stands for.
-    if (fileText(values).size() > largestSettingsFile)
-    {
-        unreadableFile = snapshot.identity;
-        return;
-    }
-
+void LumveySettings::takeValues(const SettingsValues& values)
+{
+    const juce::ScopedLock scoped(lock);
     providerId = values.providerId;
     composeMode = values.composeMode;
     timeoutMs = values.timeoutMs;
@@ -219,75 +108,133 @@ void LumveySettings::load()
     apiKeys = values.apiKeys;
 }
 
-void LumveySettings::save() const
+SettingsSaveResult LumveySettings::commit(const std::function<void(SettingsValues&)>& change)
 {
-    const juce::ScopedLock scoped(lock);
     const auto file = configFile();
-    if (makePrivateFolder(file.getParentDirectory()) != 0)
-        return;
-    if (unreadableFile)
+    // The file lock comes before the store's own, so that readers of the store (the generation
+    // worker) never wait for another process's write.
+    const int folderError = makePrivateFolder(file.getParentDirectory());
+    std::optional<ExclusiveFileLock> fileLock;
+    if (folderError == 0)
+        fileLock.emplace(lockFile());
+    const int lockError = folderError != 0 ? folderError : fileLock->error();
+
+    const juce::ScopedLock scoped(lock);
+    auto held = fieldValues();
+
+    // Only a holder of the file lock reads the file to merge into it. The merge starts from the
+    // file's values; from the defaults when there is no file; and when it cannot be read, from
+    // the file as this store last knew it, so that what is written is this store's own (the
+    // unreadable file is set aside, never written over).
+    const auto contents = lockError == 0 ? readSettingsFile(file) : SettingsFileContents{};
+    auto merged = synced;
+    if (contents.values)
+        merged = *contents.values;
+    else if (lockError == 0 && contents.outcome == FileSnapshot::Outcome::Absent)
+        merged = SettingsValues{};
+    // The store's earlier changes that did not reach the file, then this one, whatever the file
+    // holds now.
+    applyChanges(merged, synced, held);
+    change(merged);
+    change(held);
+
+    const auto text = settingsFileText(merged);
+    if (!readsBackInFull(text))
+        return failure(SettingsSaveProblem::TooLarge);
+
+    // From here on the change is this store's, whether or not the file takes it.
+    takeValues(held);
+    // A folder in the place of the lock file or the temporary file is no "config.json".
+    const auto besideTheFile = [](int error)
+    {
+        return error == EISDIR ? failure(SettingsSaveProblem::Other, error) : failureFor(error);
+    };
+    if (lockError != 0)
+        return besideTheFile(lockError);
+
+    FileReplacement replacement(file, text);
+    if (const int error = replacement.error())
+        return besideTheFile(error);
+    if (contents.outcome != FileSnapshot::Outcome::Absent && !contents.readInFull)
     {
         // Never write over what the user stored and this store could not read.
-        if (!keepUnreadableCopy(file, *unreadableFile))
-            return;
-        unreadableFile.reset();
+        if (const int error = keepUnreadableCopy(file, contents.identity))
+        {
+            const auto problem = settingsSaveProblemFor(error);
+            const bool aboutTheFolder = problem == SettingsSaveProblem::ReadOnly ||
+                                        problem == SettingsSaveProblem::NoPermission;
+            return aboutTheFolder ? failure(problem, error)
+                                  : failure(SettingsSaveProblem::UnreadableInTheWay, error);
+        }
     }
-    FileReplacement(file, fileText(storedValues(*this))).commit();
+    if (const int error = replacement.commit())
+        return failureFor(error);
+
+    takeValues(merged);
+    synced = merged;
+    return {};
 }
 
-void LumveySettings::setProviderId(const juce::String& id)
+SettingsSaveResult LumveySettings::save()
+{
+    return commit([](SettingsValues&) {});
+}
+
+SettingsSaveResult LumveySettings::setProviderId(const juce::String& id)
 {
     {
         const juce::ScopedLock scoped(lock);
         if (providerId == id)
-            return;
-        providerId = id;
+            return {};
     }
-    save();
+    return commit([&id](SettingsValues& values) { values.providerId = id; });
 }
 
-void LumveySettings::setModel(const juce::String& id, const juce::String& model)
+SettingsSaveResult LumveySettings::setModel(const juce::String& id, const juce::String& model)
 {
     {
         const juce::ScopedLock scoped(lock);
         if (models.getValue(id, {}) == model)
-            return;
-        models.set(id, model);
+            return {};
     }
-    save();
+    return commit([&](SettingsValues& values) { values.models.set(id, model); });
 }
 
-void LumveySettings::setComposeMode(const juce::String& mode)
+SettingsSaveResult LumveySettings::setComposeMode(const juce::String& mode)
 {
+    const juce::String stored = mode == "internal" ? "internal" : "ai";
     {
         const juce::ScopedLock scoped(lock);
-        const juce::String stored = mode == "internal" ? "internal" : "ai";
         if (composeMode == stored)
-            return;
-        composeMode = stored;
+            return {};
     }
-    save();
+    return commit([&stored](SettingsValues& values) { values.composeMode = stored; });
 }
 
-void LumveySettings::setTheme(const juce::String& name)
+SettingsSaveResult LumveySettings::setTheme(const juce::String& name)
 {
+    const juce::String stored = name == "light" ? "light" : "dark";
     {
         const juce::ScopedLock scoped(lock);
-        const juce::String stored = name == "light" ? "light" : "dark";
         if (theme == stored)
-            return;
-        theme = stored;
+            return {};
     }
-    save();
+    return commit([&stored](SettingsValues& values) { values.theme = stored; });
 }
 
-void LumveySettings::setApiKey(const juce::String& id, const juce::String& key)
+SettingsSaveResult LumveySettings::setApiKey(const juce::String& id, const juce::String& key)
 {
-    {
-        const juce::ScopedLock scoped(lock);
-        apiKeys.set(id, key);
-    }
-    save();
+    return commit([&](SettingsValues& values) { values.apiKeys.set(id, key); });
+}
+
+bool LumveySettings::keyIsUnsaved(const juce::String& id) const
+{
+    const juce::ScopedLock scoped(lock);
+    const auto held = apiKeys.getAllKeys().indexOf(id, true);
+    const auto saved = synced.apiKeys.getAllKeys().indexOf(id, true);
+    if ((held < 0) != (saved < 0))
+        return true;
+    return held >= 0 && apiKeys.getAllValues()[held] != synced.apiKeys.getAllValues()[saved];
 }
 
 bool LumveySettings::isAcceptableModelName(const juce::String& model)

@@ -1,24 +1,32 @@
 #pragma once
 
-#include "ai/FileSnapshot.h"
+#include "ai/SettingsSaveResult.h"
+#include "ai/SettingsValues.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <optional>
+#include <functional>
 
 namespace lumvey
 {
 
 // The user's persistent choices for model generation and the interface, kept in
-// "Lumvey/config.json" in the per-user application-data folder and shared by every instance.
-// API keys may also come from environment variables, which win over stored keys and are never
-// written to the file.
+// "Lumvey/config.json" in the per-user application-data folder and shared by every instance of
+// both apps. API keys may also come from environment variables, which win over stored keys and
+// are never written to the file.
+//
+// Every change merges: under an exclusive lock on "config.lock" beside the file, which every
+// store in every process takes for each change, it reads the file as it is now, applies only
+// what this store changed, writes it back and takes the file's values as its own. So no store
+// loses what another stored, and each sees the others' changes at its next change. A change that
+// cannot be written is reported, and the store holds it until the program closes (and writes it
+// with its next change that reaches the file).
 //
 // A file that is there but cannot be read in full (it cannot be opened, is past a bound of
 // SettingsFileText.h, is no JSON object, or has a string that is not text) is never written
-// over: the first save moves it to "config.unreadable.json" beside it, replacing an older copy,
-// before writing a fresh file.
+// over: the change that finds it moves it to "config.unreadable.json" beside it, replacing an
+// older copy, and writes a fresh file from this store's values.
 class LumveySettings
 {
 public:
@@ -33,28 +41,37 @@ public:
     // Read by the generation worker without the lock, hence atomic.
     std::atomic<bool> cacheEnabled{true};
     juce::String theme = "dark"; // "dark" or "light"
-    // Guards every field; writers hold it while they change one, then call save.
+    // Guards every field. Code that assigns fields directly holds it meanwhile, releases it and
+    // then calls save; neither save nor a setter is called with it held while another thread
+    // may save (the file lock is taken before it).
     juce::CriticalSection lock;
 
     static juce::File configFile();
     // Where the last settings file that could not be read in full is kept.
     static juce::File unreadableCopyFile();
+    // The file every writer of the settings file locks while it changes it.
+    static juce::File lockFile();
     // "LUMVEY_" + id in upper case + "_API_KEY".
     static juce::String environmentVariableFor(const juce::String& providerId);
 
-    // Replaces the file with this store's fields; failures leave the previous file in place.
-    // When the file this store loaded could not be read in full and is still there, it is
-    // first moved to unreadableCopyFile(); when that fails, nothing is written.
-    void save() const;
-    // The setters write the file only when the value changed, except setApiKey, which always
-    // writes it (so a key entered again replaces one edited in the file by hand).
-    void setProviderId(const juce::String& id);
-    void setModel(const juce::String& id, const juce::String& model);
+    // Writes what this store's fields changed since it last read or wrote the file (fields
+    // assigned directly under the lock) into the file as it is now, as a setter's change is;
+    // with no change, the file is written back as it reads. A file past the bounds once written
+    // is refused (TooLarge): nothing is written and the fields stay as they are.
+    SettingsSaveResult save();
+
+    // Each setter is one change as above. One that leaves its value as this store holds it
+    // writes nothing and reports no problem, except setApiKey, which always writes (so a key
+    // entered again replaces one edited in the file by hand). A change that cannot be written
+    // is still held by the store (the key is used until the program closes); one past the
+    // bounds is not taken at all.
+    SettingsSaveResult setProviderId(const juce::String& id);
+    SettingsSaveResult setModel(const juce::String& id, const juce::String& model);
     // "internal" selects the built-in composer; any other text selects "ai".
-    void setComposeMode(const juce::String& mode);
+    SettingsSaveResult setComposeMode(const juce::String& mode);
     // "light" selects the light theme; any other text selects "dark".
-    void setTheme(const juce::String& name);
-    void setApiKey(const juce::String& id, const juce::String& key);
+    SettingsSaveResult setTheme(const juce::String& name);
+    SettingsSaveResult setApiKey(const juce::String& id, const juce::String& key);
 
     // A saved state may carry any text as its model name; only short printable text is taken
     // from it. Real model ids are well under a hundred characters.
@@ -66,6 +83,10 @@ public:
     // The model stored for the provider (ids ignore case); empty when none is.
     juce::String model(const juce::String& id) const;
 
+    // True when the key this store holds for the provider is not the one it last read or wrote
+    // in the file: its save failed, and it lasts only until the program closes.
+    bool keyIsUnsaved(const juce::String& id) const;
+
     // The key to send: the trimmed environment variable when set, else the stored key. A key
     // holding control characters gives the empty text, so it never reaches a request header.
     juce::String apiKey(const juce::String& id) const;
@@ -75,10 +96,14 @@ public:
     juce::String redactSecrets(const juce::String& text) const;
 
 private:
-    // The file loaded when it could not be read in full, until a save has moved it aside.
-    mutable std::optional<FileIdentity> unreadableFile;
+    // The values as this store last read or wrote them in the file: where its fields differ is
+    // what it has changed since. Guarded by the lock.
+    SettingsValues synced;
 
-    void load();
+    SettingsValues fieldValues() const;
+    void takeValues(const SettingsValues& values);
+    // Applies the change to this store's values and, merged as above, to the file.
+    SettingsSaveResult commit(const std::function<void(SettingsValues&)>& change);
 };
 
 } // namespace lumvey

@@ -1,7 +1,9 @@
 // The settings file is the user's own, yet anything may have left its bytes there: a crash, a
 // full disk, a hand edit, another program. Whatever they are, the store must load them, save a
 // file of valid UTF-8 that the core reader takes, load from that exactly what it loaded first,
-// and keep a file it could not read in full byte for byte beside the fresh one.
+// and keep a file it could not read in full byte for byte beside the fresh one. Two stores that
+// then change different settings both find their change in the file, beside everything else it
+// held, unless a change would take the file past its bounds, which is refused whole.
 #include "ai/LumveySettings.h"
 #include "ai/SettingsFileText.h"
 #include "core/JsonValue.h"
@@ -84,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeBytes(LumveySettings::configFile(), data, size);
     const std::string input(reinterpret_cast<const char*>(data), size);
 
-    const LumveySettings first;
-    first.save();
+    LumveySettings first;
+    check(!first.save().failed());
     const auto saved = bytesOf(LumveySettings::configFile());
     check(isValidUtf8(saved));
     check(JsonValue::parse(saved).has_value());
@@ -100,6 +102,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sameTable(second.apiKeys, first.apiKeys));
     check(first.models.size() <= static_cast<int>(mostSettingsMembers));
     check(first.apiKeys.size() <= static_cast<int>(mostSettingsMembers));
+
+    // Both stores read the same file; each change merges into what the other wrote.
+    LumveySettings keyStore;
+    LumveySettings themeStore;
+    const juce::String key = "fuzz-key";
+    const auto keyed = keyStore.setApiKey("fuzz", key);
+    const juce::String toggled = first.theme == "light" ? "dark" : "light";
+    const auto themed = themeStore.setTheme(toggled);
+    for (const auto& result : {keyed, themed})
+        check(!result.failed() || result.problem == SettingsSaveProblem::TooLarge);
+
+    const LumveySettings merged;
+    check(merged.theme == (themed.failed() ? first.theme : toggled));
+    check(merged.providerId == first.providerId);
+    check(merged.composeMode == first.composeMode);
+    check(merged.timeoutMs == first.timeoutMs);
+    check(merged.cacheEnabled == first.cacheEnabled);
+    check(sameTable(merged.models, first.models));
+    auto keys = first.apiKeys;
+    if (!keyed.failed())
+        keys.set("fuzz", key);
+    check(sameTable(merged.apiKeys, keys));
+    // After its change, a store holds what the file holds.
+    if (!themed.failed())
+    {
+        check(sameTable(themeStore.apiKeys, merged.apiKeys));
+        check(themeStore.theme == merged.theme);
+    }
 
     // Only the input can be kept, and it must be when it could not be read in full.
     const auto copy = LumveySettings::unreadableCopyFile();

@@ -229,7 +229,7 @@ TEST_F(LumveySettingsTest, LoadReadsEachMemberByItsRule)
         SCOPED_TRACE(c.name);
         home->folder.getChildFile(".config").deleteRecursively();
         writeConfig(c.file);
-        const LumveySettings settings;
+        LumveySettings settings;
         EXPECT_EQ(settings.providerId, c.provider);
         EXPECT_EQ(settings.composeMode, c.composeMode);
         EXPECT_EQ(settings.timeoutMs, c.timeoutMs);
@@ -361,7 +361,7 @@ TEST_F(LumveySettingsTest, AFileWithinEveryBoundIsReadAndOnePastAnyIsNot)
         SCOPED_TRACE(c.name);
         home->folder.getChildFile(".config").deleteRecursively();
         writeConfig(c.file);
-        const LumveySettings settings;
+        LumveySettings settings;
         EXPECT_EQ(settings.providerId, c.inside ? "openai" : "gemini");
         EXPECT_EQ(settings.models.size(), c.inside ? c.models : 0);
         EXPECT_EQ(settings.apiKeys.size(), c.inside ? c.apiKeys : 0);
@@ -385,7 +385,7 @@ TEST_F(LumveySettingsTest, AHugeTableIsRefusedWhole)
     writeConfig(R"({"provider":"openai","models":)" + tableOf(100000) + "}");
     ASSERT_GT(LumveySettings::configFile().getSize(), 1 << 20);
     const auto file = configText();
-    const LumveySettings settings;
+    LumveySettings settings;
     EXPECT_EQ(settings.providerId, "gemini");
     EXPECT_EQ(settings.models.size(), 0);
     settings.save();
@@ -444,7 +444,7 @@ TEST_F(LumveySettingsTest, StringsAreReadAsUtf8TextAndWrittenBackAsValidUtf8)
         writeConfig(file);
         const auto readAs = juce::String::fromUTF8(c.readAs.data(), int(c.readAs.size()));
         {
-            const LumveySettings first;
+            LumveySettings first;
             EXPECT_EQ(first.providerId, "openai");
             EXPECT_EQ(first.model("openai"), readAs);
             EXPECT_EQ(first.apiKey("openai"), readAs);
@@ -529,7 +529,7 @@ TEST_F(LumveySettingsTest, AFileCutShortIsKeptBesideAFreshOne)
         EXPECT_TRUE(bytesOf(LumveySettings::unreadableCopyFile()) == cut);
         const auto fresh = configText();
         ASSERT_TRUE(JsonValue::parse(fresh).has_value()) << fresh;
-        const LumveySettings next;
+        LumveySettings next;
         EXPECT_EQ(next.theme, "light");
 
         // The fresh file reads in full: later saves leave the copy alone.
@@ -581,7 +581,7 @@ TEST_F(LumveySettingsTest, TwoStoresThatReadTheSameUnreadableFileKeepIt)
     EXPECT_TRUE(bytesOf(LumveySettings::unreadableCopyFile()) == cut);
     const LumveySettings next;
     EXPECT_EQ(next.providerId, "openai");
-    EXPECT_EQ(next.theme, "dark") << "the second store's values, as the last writer's";
+    EXPECT_EQ(next.theme, "light") << "the second store's change merges into the first's file";
 }
 
 // When the unreadable file cannot be moved aside, nothing is written, so it is never lost; the
@@ -646,7 +646,7 @@ TEST_F(LumveySettingsTest, SomethingThatCannotBeReadIsSetAsideWithoutWaiting)
 TEST_F(LumveySettingsTest, FolderInPlaceOfTheFileGivesDefaults)
 {
     ASSERT_TRUE(LumveySettings::configFile().createDirectory());
-    const LumveySettings settings;
+    LumveySettings settings;
     EXPECT_EQ(settings.providerId, "gemini");
     settings.save();
     EXPECT_FALSE(LumveySettings::unreadableCopyFile().exists()) << "a folder is no settings file";
@@ -692,10 +692,15 @@ TEST_F(LumveySettingsTest, SaveWritesOwnerOnlyFileInMemberOrderWithCrLf)
         previous = at;
     }
 
-    // Only the file itself is left in the folder: no temporary sibling, no hidden file.
-    const auto children = folder().findChildFiles(juce::File::findFilesAndDirectories, false, "*");
-    ASSERT_EQ(children.size(), 1);
-    EXPECT_EQ(children[0].getFileName(), "config.json");
+    // Only the file and the writers' lock file are left in the folder: no temporary sibling, no
+    // hidden file.
+    juce::StringArray children;
+    for (const auto& child :
+         folder().findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+        children.add(child.getFileName());
+    children.sort(false);
+    EXPECT_EQ(children, juce::StringArray({"config.json", "config.lock"}));
+    EXPECT_EQ(modeOf(LumveySettings::lockFile()), 0600);
 }
 
 TEST_F(LumveySettingsTest, SaveAndLoadRoundTrip)
@@ -851,7 +856,7 @@ TEST_F(LumveySettingsTest, AFileWithTheBellEscapeOfEarlierBuildsIsRead)
         "    \"openai\": \"gpt\\ax\",\r\n    \"anthropic\": \"back\\\\ash\\\\\\a\"\r\n  },\r\n"
         "  \"apiKeys\": {\r\n    \"openai\": \"sk-kept-1\",\r\n"
         "    \"anthropic\": \"sk-kept-2\"\r\n  }\r\n}");
-    const LumveySettings settings;
+    LumveySettings settings;
     EXPECT_EQ(settings.providerId, "openai");
     EXPECT_EQ(settings.model("openai"), "gpt\ax");
     EXPECT_EQ(settings.model("anthropic"), "back\\ash\\\a") << "an escaped backslash stays one";
