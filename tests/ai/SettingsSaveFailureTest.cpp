@@ -1,0 +1,204 @@
+#include "ai/LumveySettings.h"
+#include "ai/ProviderRegistry.h"
+#include "ai/SettingsFileText.h"
+#include "ai/SettingsStoreProcess.h"
+#include "support/SettingsFaults.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A change of the settings that does not reach the file says why, leaves the earlier file as it
+// was and nothing beside it, and is still held by the store: the key is used until the program
+// closes, and the next change that reaches the file writes it too. A value that would take the
+// file past the bounds it is read within is refused outright.
+
+namespace lumvey
+{
+namespace
+{
+
+using test::SettingsFault;
+using test::SettingsFaultScope;
+
+class SettingsSaveFailureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home.emplace();
+        for (const auto& row : ProviderRegistry::entries())
+            ::unsetenv(LumveySettings::environmentVariableFor(row.id).toRawUTF8());
+    }
+
+    static std::string configText()
+    {
+        juce::MemoryBlock data;
+        if (!LumveySettings::configFile().loadFileAsData(data))
+            return {};
+        return data.toString().toStdString();
+    }
+
+    std::optional<test::TemporaryHome> home;
+};
+
+const std::string earlierText =
+    R"({"provider":"anthropic","apiKeys":{"anthropic":"sk-ant-earlier-0001"}})";
+
+TEST_F(SettingsSaveFailureTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndHoldsTheChange)
+{
+    struct Case
+    {
+        SettingsFault fault;
+        // What the reason reads as, for each problem the fault may meet here.
+        std::vector<std::pair<SettingsSaveProblem, const char*>> texts;
+    };
+    const std::vector<Case> cases = {
+        {SettingsFault::ReadOnlyFolder,
+         {{SettingsSaveProblem::ReadOnly, "Could not save the settings: the folder is read-only."},
+          {SettingsSaveProblem::NoPermission,
+           "Could not save the settings: no permission to write to the folder."}}},
+        {SettingsFault::FolderIsFile,
+         {{SettingsSaveProblem::FolderIsFile,
+           "Could not save the settings: the settings folder is a file."}}},
+        {SettingsFault::ConfigIsFolder,
+         {{SettingsSaveProblem::FileIsFolder,
+           "Could not save the settings: \"config.json\" is a folder."}}},
+        {SettingsFault::DiskFull,
+         {{SettingsSaveProblem::DiskFull, "Could not save the settings: the disk is full."}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(test::nameOf(c.fault));
+        std::optional<LumveySettings> settings;
+        {
+            SettingsFaultScope fault(c.fault, earlierText);
+            if (!fault.unavailable.empty())
+            {
+                std::cout << "[ SKIPPED  ] " << test::nameOf(c.fault) << ": " << fault.unavailable
+                          << "\n";
+                continue;
+            }
+            settings.emplace();
+            const auto saved = settings->setApiKey("openai", "sk-openai-typed-0002");
+            EXPECT_EQ(saved.problem, fault.expected);
+            juce::String text;
+            for (const auto& [problem, expectedText] : c.texts)
+                if (problem == fault.expected)
+                    text = expectedText;
+            EXPECT_EQ(couldNotSaveText(saved), text);
+
+            // Used for this session, and known to be unsaved.
+            EXPECT_EQ(settings->apiKey("openai"), "sk-openai-typed-0002");
+            EXPECT_TRUE(settings->keyIsUnsaved("openai"));
+            // A choice fails the same way and is held too.
+            EXPECT_EQ(settings->setTheme("light").problem, fault.expected);
+            EXPECT_EQ(settings->theme, "light");
+
+            EXPECT_TRUE(fault.guardedFileIntact(earlierText));
+            EXPECT_EQ(fault.leftovers(), juce::StringArray()) << "no temporary file is left";
+        }
+
+        // With the fault gone, the next change writes what was held as well.
+        EXPECT_FALSE(settings->setProviderId("openrouter").failed());
+        EXPECT_FALSE(settings->keyIsUnsaved("openai"));
+        const LumveySettings next;
+        EXPECT_EQ(next.providerId, "openrouter");
+        EXPECT_EQ(next.theme, "light");
+        EXPECT_EQ(next.apiKey("openai"), "sk-openai-typed-0002");
+    }
+}
+
+// A folder this user may not write to. The superuser may write anywhere, so then the store runs
+// in a process of its own as the unprivileged user "nobody".
+TEST_F(SettingsSaveFailureTest, AFolderThisUserMayNotWriteToSaysSo)
+{
+    const auto folder = LumveySettings::configFile().getParentDirectory();
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(LumveySettings::configFile().replaceWithText(earlierText));
+    const auto expected = std::to_string(static_cast<int>(SettingsSaveProblem::NoPermission));
+    if (::geteuid() == 0)
+    {
+        // Readable and searchable by everyone, writable by the owner only.
+        for (const auto& file : {home->folder, folder.getParentDirectory(), folder})
+            ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_EQ(::chmod(LumveySettings::configFile().getFullPathName().toRawUTF8(), 0644), 0);
+        const uid_t nobody = 65534;
+        test::SettingsStoreProcess store(home->folder, nobody);
+        ASSERT_EQ(store.send("open"), "ok");
+        EXPECT_EQ(store.send("key openai sk-openai-typed-0002"), "failed " + expected);
+    }
+    else
+    {
+        ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0500), 0);
+        LumveySettings settings;
+        EXPECT_EQ(settings.setApiKey("openai", "sk-openai-typed-0002").problem,
+                  SettingsSaveProblem::NoPermission);
+        ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0700), 0);
+    }
+    EXPECT_EQ(configText(), earlierText);
+    EXPECT_EQ(couldNotSaveText({SettingsSaveProblem::NoPermission}),
+              "Could not save the settings: no permission to write to the folder.");
+}
+
+// A change whose file would not be read back whole at the next start is refused with its
+// reason, even when each value is within its own cap: the file and the store stay as they were.
+TEST_F(SettingsSaveFailureTest, AChangeThatWouldTakeTheFilePastABoundIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        SettingsValues file; // what the file holds, as the program writes it
+        juce::String id;     // then this provider's key is stored
+        juce::String key;
+    };
+    std::vector<Case> cases;
+
+    // A table with as many entries as a file's object may hold.
+    SettingsValues fullTable;
+    for (int i = 0; i < 256; ++i)
+        fullTable.apiKeys.set("p" + juce::String(i), "k");
+    cases.push_back({"one entry past the members of a table", fullTable, "openai", "k"});
+
+    // A file 1,000 bytes under its largest size: a key of 1,000 characters takes it past.
+    SettingsValues nearlyFull;
+    for (int i = 0; i < 17; ++i)
+        nearlyFull.apiKeys.set("p" + juce::String(i), juce::String::repeatedString("k", 60000));
+    nearlyFull.apiKeys.set("last", "");
+    const auto room = largestSettingsFile - 1000 - settingsFileText(nearlyFull).size();
+    nearlyFull.apiKeys.set("last", juce::String::repeatedString("k", static_cast<int>(room)));
+    ASSERT_EQ(settingsFileText(nearlyFull).size(), largestSettingsFile - 1000);
+    cases.push_back(
+        {"past the file's bytes", nearlyFull, "openai", juce::String::repeatedString("k", 1000)});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LumveySettings::configFile().getParentDirectory().deleteRecursively();
+        ASSERT_TRUE(LumveySettings::configFile().getParentDirectory().createDirectory());
+        const auto text = settingsFileText(c.file);
+        ASSERT_TRUE(LumveySettings::configFile().replaceWithData(text.data(), text.size()));
+
+        LumveySettings settings;
+        ASSERT_EQ(settings.apiKeys.size(), c.file.apiKeys.size()) << "the file is within bounds";
+        const auto refused = settings.setApiKey(c.id, c.key);
+        EXPECT_EQ(refused.problem, SettingsSaveProblem::TooLarge);
+        EXPECT_EQ(couldNotSaveText(refused),
+                  "Could not save the settings: the settings file would be too large to read "
+                  "back.");
+        EXPECT_EQ(settings.apiKey(c.id), "");
+        EXPECT_EQ(configText(), text);
+        EXPECT_EQ(LumveySettings().apiKeys.size(), c.file.apiKeys.size());
+
+        // A change that keeps within the bounds still goes through.
+        EXPECT_FALSE(settings.setTheme("light").failed());
+    }
+}
+
+} // namespace
+} // namespace lumvey
