@@ -26,16 +26,21 @@ void check(bool condition)
 }
 
 // The whole run works in one private home folder, made on the first input and removed when the
-// run ends.
+// run ends. It lies in memory where the system has such a folder: every save flushes the file to
+// disk, and on a disk that would leave time for few inputs.
 class TemporaryHome
 {
 public:
     TemporaryHome()
     {
-        char pattern[] = "/tmp/lumvey-settings-fuzz-XXXXXX";
-        check(::mkdtemp(pattern) != nullptr);
-        check(::setenv("HOME", pattern, 1) == 0);
-        path = pattern;
+        char inMemory[] = "/dev/shm/lumvey-settings-fuzz-XXXXXX";
+        char onDisk[] = "/tmp/lumvey-settings-fuzz-XXXXXX";
+        const char* made = ::mkdtemp(inMemory);
+        if (made == nullptr)
+            made = ::mkdtemp(onDisk);
+        check(made != nullptr);
+        check(::setenv("HOME", made, 1) == 0);
+        path = made;
     }
     ~TemporaryHome()
     {
