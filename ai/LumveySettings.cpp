@@ -192,6 +192,9 @@ SettingsSaveResult LumveySettings::setProviderId(const juce::String& id)
 
 SettingsSaveResult LumveySettings::setModel(const juce::String& id, const juce::String& model)
 {
+    // The empty text chooses no model, so the provider's default is used.
+    if (model.isNotEmpty() && !isAcceptableModelName(model))
+        return failure(SettingsSaveProblem::ModelNameRefused);
     {
         const juce::ScopedLock scoped(lock);
         if (models.getValue(id, {}) == model)
@@ -224,6 +227,8 @@ SettingsSaveResult LumveySettings::setTheme(const juce::String& name)
 
 SettingsSaveResult LumveySettings::setApiKey(const juce::String& id, const juce::String& key)
 {
+    if (key.length() > longestApiKey)
+        return failure(SettingsSaveProblem::KeyTooLong);
     return commit([&](SettingsValues& values) { values.apiKeys.set(id, key); });
 }
 

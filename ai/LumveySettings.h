@@ -64,7 +64,8 @@ public:
     // writes nothing and reports no problem, except setApiKey, which always writes (so a key
     // entered again replaces one edited in the file by hand). A change that cannot be written
     // is still held by the store (the key is used until the program closes); one past the
-    // bounds is not taken at all.
+    // bounds, a key past longestApiKey or a model name isAcceptableModelName refuses is not
+    // taken at all. The empty model chooses none: the provider's default is used.
     SettingsSaveResult setProviderId(const juce::String& id);
     SettingsSaveResult setModel(const juce::String& id, const juce::String& model);
     // "internal" selects the built-in composer; any other text selects "ai".
@@ -73,8 +74,12 @@ public:
     SettingsSaveResult setTheme(const juce::String& name);
     SettingsSaveResult setApiKey(const juce::String& id, const juce::String& key);
 
-    // A saved state may carry any text as its model name; only short printable text is taken
-    // from it. Real model ids are well under a hundred characters.
+    // The longest key stored, in characters: real keys are a few hundred at most, and the cap
+    // keeps any number of them well within the file's bounds.
+    static constexpr int longestApiKey = 4096;
+
+    // A saved state or a local model server may give any text as a model name; only short
+    // printable text is stored. Real model ids are well under a hundred characters.
     static constexpr int longestModelName = 256;
     // Not empty, at most longestModelName characters, no control character, and only Unicode
     // scalar values (no surrogate, nothing beyond U+10FFFF), so it can be stored as UTF-8.

@@ -2,6 +2,7 @@
 
 #include "ai/HttpDebugLog.h"
 #include "ai/HttpTransfer.h"
+#include "ai/LumveySettings.h"
 #include "ai/OutputFormatPrompt.h"
 #include "ai/ProviderText.h"
 #include "ai/SettingsFolder.h"
@@ -328,7 +329,11 @@ juce::StringArray OllamaProvider::listModels(const std::atomic<bool>* cancel) co
             if (data != nullptr && data->kind == JsonValue::Kind::Array)
                 for (const auto& entry : data->items)
                     if (const auto* id = entry.find("id"))
-                        models.addIfNotAlreadyThere(fromUtf8(id->asString("")));
+                        // The server is outside input: a name the settings could not store
+                        // is never offered.
+                        if (const auto name = fromUtf8(id->asString(""));
+                            LumveySettings::isAcceptableModelName(name))
+                            models.addIfNotAlreadyThere(name);
             models.sort(true);
         }
     }

@@ -1,5 +1,7 @@
 #include "ai/SettingsSaveResult.h"
 
+#include "ai/LumveySettings.h"
+
 #include <cerrno>
 #include <system_error>
 
@@ -8,6 +10,15 @@ namespace lumvey
 
 namespace
 {
+
+// "4096" as "4,096".
+juce::String withThousandsSeparators(int number)
+{
+    auto digits = juce::String(number);
+    for (int at = digits.length() - 3; at > 0; at -= 3)
+        digits = digits.substring(0, at) + "," + digits.substring(at);
+    return digits;
+}
 
 juce::String reasonFor(const SettingsSaveResult& result)
 {
@@ -29,6 +40,10 @@ juce::String reasonFor(const SettingsSaveResult& result)
         return "the unreadable \"config.json\" could not be moved aside";
     case SettingsSaveProblem::TooLarge:
         return "the settings file would be too large to read back";
+    case SettingsSaveProblem::KeyTooLong:
+        return keyLengthLimitText();
+    case SettingsSaveProblem::ModelNameRefused:
+        return "that is not a model name Lumvey can store";
     case SettingsSaveProblem::Other:
         break;
     }
@@ -63,6 +78,12 @@ SettingsSaveProblem settingsSaveProblemFor(int error)
     default:
         return SettingsSaveProblem::Other;
     }
+}
+
+juce::String keyLengthLimitText()
+{
+    return "keys hold at most " + withThousandsSeparators(LumveySettings::longestApiKey) +
+           " characters";
 }
 
 juce::String couldNotSaveText(const SettingsSaveResult& result)

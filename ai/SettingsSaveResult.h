@@ -16,12 +16,14 @@ enum class SettingsSaveProblem
     FolderIsFile,       // the settings folder, or one above it, is a file
     UnreadableInTheWay, // an unreadable "config.json" could not be moved aside
     TooLarge,           // the file would be past a bound it is read within
+    KeyTooLong,         // a key longer than LumveySettings::longestApiKey
+    ModelNameRefused,   // a model name LumveySettings::isAcceptableModelName refuses
     Other,
 };
 
 // What a settings change did with the file. A change that failed is still held by the store
 // until the program closes (and written by its next change that reaches the file), except one
-// refused for its size, which is not taken at all.
+// refused for its size or its text, which is not taken at all.
 struct SettingsSaveResult
 {
     SettingsSaveProblem problem = SettingsSaveProblem::None;
@@ -32,6 +34,9 @@ struct SettingsSaveResult
 
 // The problem a failed file operation's errno stands for; None for 0.
 SettingsSaveProblem settingsSaveProblemFor(int error);
+
+// "keys hold at most 4,096 characters", as the cap on a stored key reads to the user.
+juce::String keyLengthLimitText();
 
 // "Could not save the settings: " and the reason, a sentence; the empty text when it did not fail.
 juce::String couldNotSaveText(const SettingsSaveResult& result);

@@ -784,8 +784,13 @@ TEST_F(LumveySettingsTest, CodePointsBeyondUnicodeAreWrittenAsTheReplacementChar
     {
         SCOPED_TRACE(static_cast<unsigned>(code));
         const auto text = "m" + juce::String::charToString(code) + "x";
+        // A model name of such text is refused by the setter, so it is put in directly; the
+        // key's change writes it too.
         LumveySettings first;
-        first.setModel("openai", text);
+        {
+            const juce::ScopedLock scoped(first.lock);
+            first.models.set("openai", text);
+        }
         first.setApiKey(text, text);
 
         const auto file = configText();

@@ -366,6 +366,12 @@ TEST(OllamaProvider, ModelListComesFromTheServer)
          200,
          R"({"object":"list","data":[{"id":"qwen2.5"},{"id":"Llama3"},{"id":"qwen2.5"},{"name":"x"}]})",
          {"Llama3", "qwen2.5"}},
+        // The server is outside input: a name the settings could not store is never offered.
+        {"names the settings would refuse dropped",
+         200,
+         R"({"data":[{"id":"mistral"},{"id":"bad\u0007name"},{"id":""},{"id":")" +
+             std::string(257, 'm') + R"("},{"id":"llama3.2"}]})",
+         {"llama3.2", "mistral"}},
         {"failing status", 404, R"({"data":[{"id":"qwen2.5"}]})", fallback},
         {"unreadable body", 200, "<html>", fallback},
         {"no models", 200, R"({"data":[]})", fallback},

@@ -146,6 +146,62 @@ TEST_F(SettingsSaveFailureTest, AFolderThisUserMayNotWriteToSaysSo)
               "Could not save the settings: no permission to write to the folder.");
 }
 
+// A key at the cap is stored and read at the next start; one character more is refused with its
+// reason, held nowhere and written nowhere.
+TEST_F(SettingsSaveFailureTest, AKeyPastTheCapIsRefusedWhole)
+{
+    const auto atCap = juce::String::repeatedString("k", LumveySettings::longestApiKey);
+    // The cap counts characters, not bytes.
+    const auto wide = juce::String::repeatedString(juce::String::fromUTF8("\xf0\x9f\x8e\xb5"),
+                                                   LumveySettings::longestApiKey);
+    {
+        LumveySettings settings;
+        EXPECT_FALSE(settings.setApiKey("openai", atCap).failed());
+        EXPECT_FALSE(settings.setApiKey("anthropic", wide).failed());
+    }
+    const auto written = configText();
+    {
+        const LumveySettings next;
+        EXPECT_EQ(next.apiKey("openai"), atCap);
+        EXPECT_EQ(next.apiKey("anthropic"), wide);
+    }
+
+    LumveySettings settings;
+    for (const auto& tooLong : {atCap + "k", wide + "k"})
+    {
+        const auto refused = settings.setApiKey("gemini", tooLong);
+        EXPECT_EQ(refused.problem, SettingsSaveProblem::KeyTooLong);
+        EXPECT_EQ(couldNotSaveText(refused),
+                  "Could not save the settings: keys hold at most 4,096 characters.");
+        EXPECT_EQ(settings.apiKey("gemini"), "");
+        EXPECT_FALSE(settings.keyIsUnsaved("gemini"));
+        EXPECT_EQ(configText(), written);
+    }
+}
+
+// Wherever a model name comes from, one the settings could not keep as a model name is never
+// held or written.
+TEST_F(SettingsSaveFailureTest, AModelNameThatIsNotAcceptableIsNeverStored)
+{
+    LumveySettings settings;
+    ASSERT_FALSE(settings.setModel("ollama", "llama3.2").failed());
+    const auto written = configText();
+    for (const auto& model :
+         {juce::String("gpt\nx"),
+          juce::String::repeatedString("m", LumveySettings::longestModelName + 1),
+          "m" + juce::String::charToString(0xD800)})
+    {
+        SCOPED_TRACE(model.substring(0, 20));
+        const auto refused = settings.setModel("ollama", model);
+        EXPECT_EQ(refused.problem, SettingsSaveProblem::ModelNameRefused);
+        EXPECT_EQ(settings.model("ollama"), "llama3.2");
+        EXPECT_EQ(configText(), written);
+    }
+    // The empty text is no name: it chooses the provider's default model.
+    EXPECT_FALSE(settings.setModel("ollama", "").failed());
+    EXPECT_EQ(LumveySettings().model("ollama"), "");
+}
+
 // A change whose file would not be read back whole at the next start is refused with its
 // reason, even when each value is within its own cap: the file and the store stay as they were.
 TEST_F(SettingsSaveFailureTest, AChangeThatWouldTakeTheFilePastABoundIsRefused)
