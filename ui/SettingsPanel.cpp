@@ -30,6 +30,13 @@ juce::juce_wchar bullet()
     return static_cast<juce::juce_wchar>(0x2022);
 }
 
+// What a key that could not be saved comes to: the store holds it as long as the app runs.
+juce::String keyKeptText()
+{
+    return "The key is used until " + juce::String(isMidiOnlyBuild() ? "Lumvey MIDI" : "Lumvey") +
+           " closes.";
+}
+
 juce::String openInBrowserTip(const juce::String& address)
 {
     return "Opens " + address + " in your browser";
@@ -149,7 +156,7 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
 
     themeBox.onChange = [this]
     {
-        processor.settings.setTheme(themeBox.getSelectedId() == 2 ? "light" : "dark");
+        noteSave(processor.settings.setTheme(themeBox.getSelectedId() == 2 ? "light" : "dark"));
         if (onThemeChanged)
             onThemeChanged();
     };
@@ -160,10 +167,11 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
         const auto id = providerBox.getSelectedId();
         if (id < 1 || id > (int)entries.size())
             return;
-        processor.settings.setProviderId(entries[(size_t)(id - 1)].id);
+        const auto saved = processor.settings.setProviderId(entries[(size_t)(id - 1)].id);
         statusLine.setText({}, juce::dontSendNotification);
         keyWarning.clear();
         refreshFromSettings();
+        noteSave(saved);
     };
 
     // Refresh selects items without notification, so this runs for the user's choices only.
@@ -171,7 +179,7 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
     {
         const auto model = chosenModel();
         if (model.isNotEmpty())
-            processor.settings.setModel(currentProviderId(), model);
+            noteSave(processor.settings.setModel(currentProviderId(), model));
     };
 
     keyEditor.onReturnKey = [this]
@@ -251,7 +259,8 @@ void SettingsPanel::refreshFromSettings()
     if (providerId == "gemini" && saved.startsWith("gemini-2"))
     {
         saved = provider->defaultModel();
-        settings.setModel(providerId, saved);
+        if (const auto result = settings.setModel(providerId, saved); result.failed())
+            saveProblem = couldNotSaveText(result);
     }
 
     modelBox.clear(juce::dontSendNotification);
@@ -301,10 +310,26 @@ void SettingsPanel::refreshFromSettings()
 
     noteLine.setText(needsKey && hasKey ? juce::String() : entry.note, juce::dontSendNotification);
 
-    if (needsKey)
+    refreshStorageLine();
+    refreshWarningLine();
+
+    testButton.setButtonText(needsNet ? "Test connection" : "Test provider");
+
+    resized();
+}
+
+void SettingsPanel::refreshStorageLine()
+{
+    const auto providerId = currentProviderId();
+    const bool needsKey = ProviderRegistry::requiresKey(providerId);
+    // A key whose save failed is never said to be stored.
+    if (needsKey && processor.settings.keyIsUnsaved(providerId))
+        storageLine.setText("Not saved: used for this session only, never in projects or presets.",
+                            juce::dontSendNotification);
+    else if (needsKey)
         storageLine.setText("Stored for this user only, never in projects or presets.",
                             juce::dontSendNotification);
-    else if (needsNet)
+    else if (ProviderRegistry::requiresNetwork(providerId))
         storageLine.setText("Talks to the Ollama server on this machine (" +
                                 juce::String(localServerAddress) +
                                 ", or LUMVEY_OLLAMA_URL). The model list is whatever you have "
@@ -316,16 +341,30 @@ void SettingsPanel::refreshFromSettings()
                             juce::dontSendNotification);
     storageLine.setTooltip(needsKey ? LumveySettings::configFile().getFullPathName()
                                     : juce::String());
+}
 
+void SettingsPanel::noteSave(const SettingsSaveResult& result, const juce::String& consequence)
+{
+    saveProblem = couldNotSaveText(result);
+    if (saveProblem.isNotEmpty() && consequence.isNotEmpty())
+        saveProblem << " " << consequence;
+    // A save that went through also wrote whatever earlier one had failed.
+    refreshStorageLine();
     refreshWarningLine();
-
-    testButton.setButtonText(needsNet ? "Test connection" : "Test provider");
-
     resized();
 }
 
 void SettingsPanel::refreshWarningLine()
 {
+    // What did not reach the file matters more than any advice on the key.
+    warningLine.setColour(juce::Label::textColourId, saveProblem.isNotEmpty()
+                                                         ? theme::palette().error
+                                                         : theme::palette().warning);
+    if (saveProblem.isNotEmpty())
+    {
+        warningLine.setText(saveProblem, juce::dontSendNotification);
+        return;
+    }
     const auto providerId = currentProviderId();
     const bool needsKey = ProviderRegistry::requiresKey(providerId);
     const auto variable = LumveySettings::environmentVariableFor(providerId);
@@ -380,10 +419,22 @@ bool SettingsPanel::commitKey()
         text.containsChar(bullet()))
         return false;
 
-    settings.setApiKey(providerId, text);
+    // Refused here, where it is typed, so that no save ever writes a file the next start cannot
+    // read; the text stays in the field for the user to shorten.
+    if (text.length() > LumveySettings::longestApiKey)
+    {
+        saveProblem = "That key is too long to store: " + keyLengthLimitText() + ".";
+        refreshWarningLine();
+        resized();
+        return true;
+    }
+
+    const auto saved = settings.setApiKey(providerId, text);
     keyWarning = prefixWarning(text);
     keyEditor.setText(settings.keyFingerprint(providerId), false);
     refreshFromSettings();
+    // A key refused for the file's bounds is not held at all.
+    noteSave(saved, settings.keyIsUnsaved(providerId) ? keyKeptText() : juce::String());
     startConnectionTest();
     return true;
 }
@@ -449,7 +500,7 @@ void SettingsPanel::styleControls()
     keyEditor.setColour(juce::TextEditor::textColourId, palette.text);
     keyEditor.applyColourToAllText(palette.text);
     keyEditor.setTextToShowWhenEmpty("Paste your key" + ellipsis(), palette.textMuted);
-    warningLine.setColour(juce::Label::textColourId, palette.warning);
+    refreshWarningLine();
     testButton.setColour(juce::TextButton::buttonColourId, palette.accent);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ai/SettingsSaveResult.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +17,8 @@ class LumveyProcessor;
 // connection test, the theme, the MIDI output channel and the about block.
 //
 // The page keeps no settings of its own: every refresh reads the settings store, and every
-// choice goes straight back into it (the store writes the file). A stored key is never shown:
+// choice goes straight back into it (the store writes the file); a choice or key that does not
+// reach the file says so in the warning line, in the error colour. A stored key is never shown:
 // the key field holds its fingerprint, so even Show reveals only the last four characters.
 // Connection tests run on the generation worker; the editor shows their result here through
 // showConnectionResult. Message thread only.
@@ -31,7 +34,8 @@ public:
 
     // Reloads every control from the settings store and the provider registry, then lays out.
     void refreshFromSettings();
-    // Stores the key typed in the key field; true only when it stored one (and so started a test).
+    // Stores the key typed in the key field and starts a test with it; true when the field held a
+    // new key, stored (for this session only when the save failed) or refused for its length.
     bool commitKey();
     // Shows the missing-key message, or queues a connection test on the generation worker.
     void startConnectionTest();
@@ -60,6 +64,8 @@ public:
     juce::HyperlinkButton keyLink;
     juce::Label noteLine;
     juce::String keyWarning;
+    // Why the last choice or key from this page was not saved; empty once one was.
+    juce::String saveProblem;
     juce::TextButton testButton;
     juce::Label statusLine;
     juce::ComboBox themeBox;
@@ -75,7 +81,10 @@ private:
     // The model of the selected model item (the stored one for the "(saved)" item); may be empty.
     juce::String chosenModel() const;
     juce::String prefixWarning(const juce::String& key) const;
+    // Shows whether the choice was saved; the consequence follows the reason when it was not.
+    void noteSave(const SettingsSaveResult& result, const juce::String& consequence = {});
     void refreshWarningLine();
+    void refreshStorageLine();
     void styleControls();
 
     juce::StringArray listedModels; // the models behind the model items 1..n

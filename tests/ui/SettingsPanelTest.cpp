@@ -2,12 +2,15 @@
 #include "ai/LoopbackServer.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ScopedVariable.h"
+#include "support/SettingsFaults.h"
 #include "support/TemporaryHome.h"
 #include "ui/ComponentHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -271,6 +274,100 @@ TEST(SettingsPanel, ThemeAndProviderChoicesGoToTheStore)
 
     page.panel->channelBox.setSelectedId(10, juce::sendNotificationSync);
     EXPECT_EQ(page.processor->parameters.getRawParameterValue("midiChannel")->load(), 10.0f);
+}
+
+const juce::String storedText = "Stored for this user only, never in projects or presets.";
+const juce::String unsavedText =
+    "Not saved: used for this session only, never in projects or presets.";
+
+// A key that cannot be saved is used for this session: the warning line says why it was not
+// saved and that it lasts until the app closes, in the error colour, and the storage line no
+// longer says it is stored. A theme choice that cannot be saved says so the same way. Once the
+// fault is gone, the next choice writes both.
+TEST(SettingsPanel, ASaveThatFailsSaysSoInTheErrorColour)
+{
+    using test::SettingsFault;
+    const std::map<SettingsSaveProblem, juce::String> reasons = {
+        {SettingsSaveProblem::ReadOnly, "Could not save the settings: the folder is read-only."},
+        {SettingsSaveProblem::NoPermission,
+         "Could not save the settings: no permission to write to the folder."},
+        {SettingsSaveProblem::FolderIsFile,
+         "Could not save the settings: the settings folder is a file."},
+        {SettingsSaveProblem::FileIsFolder,
+         "Could not save the settings: \"config.json\" is a folder."},
+        {SettingsSaveProblem::DiskFull, "Could not save the settings: the disk is full."},
+    };
+    const std::string earlier = R"({"provider":"anthropic"})";
+    for (const auto fault : {SettingsFault::ReadOnlyFolder, SettingsFault::FolderIsFile,
+                             SettingsFault::ConfigIsFolder, SettingsFault::DiskFull})
+    {
+        SCOPED_TRACE(test::nameOf(fault));
+        SettingsPage page("anthropic");
+        auto& panel = *page.panel;
+        std::optional<test::SettingsFaultScope> faulty;
+        faulty.emplace(fault, earlier);
+        if (!faulty->unavailable.empty())
+        {
+            std::cout << "[ SKIPPED  ] " << test::nameOf(fault) << ": " << faulty->unavailable
+                      << "\n";
+            continue;
+        }
+        ASSERT_EQ(panel.storageLine.getText(), storedText);
+        const auto reason = reasons.at(faulty->expected);
+
+        page.typeKey("sk-ant-api03-typed");
+        EXPECT_EQ(panel.warningLine.getText(), reason + " The key is used until Lumvey closes.");
+        EXPECT_TRUE(test::sameColour(panel.warningLine.findColour(juce::Label::textColourId),
+                                     theme::palette().error));
+        EXPECT_EQ(panel.storageLine.getText(), unsavedText);
+        EXPECT_GT(panel.warningLine.getHeight(), 0);
+        // The key is used all the same: the connection test takes it.
+        EXPECT_EQ(page.processor->settings.apiKey("anthropic"), "sk-ant-api03-typed");
+        ASSERT_TRUE(page.queuedTest.has_value());
+        EXPECT_EQ(page.queuedTest->apiKey, "sk-ant-api03-typed");
+        EXPECT_TRUE(faulty->guardedFileIntact(earlier));
+        EXPECT_EQ(faulty->leftovers(), juce::StringArray());
+
+        panel.themeBox.setSelectedId(2, juce::sendNotificationSync);
+        EXPECT_EQ(page.processor->settings.theme, "light");
+        EXPECT_EQ(panel.warningLine.getText(), reason);
+        EXPECT_TRUE(test::sameColour(panel.warningLine.findColour(juce::Label::textColourId),
+                                     theme::palette().error));
+
+        faulty.reset();
+        panel.themeBox.setSelectedId(1, juce::sendNotificationSync);
+        EXPECT_EQ(panel.warningLine.getText(), "");
+        EXPECT_EQ(panel.storageLine.getText(), storedText);
+        const LumveySettings next;
+        EXPECT_EQ(next.apiKey("anthropic"), "sk-ant-api03-typed");
+        EXPECT_EQ(next.theme, "dark");
+    }
+}
+
+// A key the settings file could not hold is refused where it is typed: nothing is stored or
+// tested. A key at the cap is stored.
+TEST(SettingsPanel, AKeyPastTheCapIsRefusedWhereItIsTyped)
+{
+    SettingsPage page("openai");
+    auto& panel = *page.panel;
+    const auto before = LumveySettings::configFile().loadFileAsString();
+    const auto atCap = "sk-" + juce::String::repeatedString("k", LumveySettings::longestApiKey - 3);
+
+    page.typeKey(atCap + "k");
+    EXPECT_TRUE(page.committed);
+    EXPECT_FALSE(page.queuedTest.has_value());
+    EXPECT_EQ(panel.warningLine.getText(),
+              "That key is too long to store: keys hold at most 4,096 characters.");
+    EXPECT_TRUE(test::sameColour(panel.warningLine.findColour(juce::Label::textColourId),
+                                 theme::palette().error));
+    EXPECT_EQ(page.processor->settings.apiKey("openai"), "");
+    EXPECT_EQ(LumveySettings::configFile().loadFileAsString(), before);
+
+    page.typeKey(atCap);
+    EXPECT_TRUE(page.queuedTest.has_value());
+    EXPECT_EQ(panel.warningLine.getText(), "");
+    EXPECT_EQ(panel.storageLine.getText(), storedText);
+    EXPECT_EQ(LumveySettings().apiKey("openai"), atCap);
 }
 
 TEST(SettingsPanel, LayoutAtTheDefaultPageSize)
