@@ -312,7 +312,11 @@ void LumveyEditor::generateInternal()
 void LumveyEditor::composeModeChanged(PromptBar::ComposeMode mode)
 {
     const bool internal = mode == PromptBar::ComposeMode::Internal;
-    processor.settings.setComposeMode(internal ? "internal" : "ai");
+    // The settings page is not showing here: the status line says when the choice holds only
+    // until the app closes.
+    if (const auto saved = processor.settings.setComposeMode(internal ? "internal" : "ai");
+        saved.failed())
+        processor.setStatus(couldNotSaveText(saved));
 
     if (internal)
         if (const auto sequence = processor.currentSequence())

@@ -7,6 +7,7 @@
 #include "support/MessageLoop.h"
 #include "support/ParameterValues.h"
 #include "support/ScopedVariable.h"
+#include "support/SettingsFaults.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
 
@@ -987,6 +988,19 @@ TEST_F(EditorGeneration, ComposeModeSwitchIsStoredAndFollowed)
     EXPECT_FALSE(editor().scaleFeelBar.lockButton.isEnabled());
     clickGenerate(); // Cancel
     EXPECT_TRUE(editor().scaleFeelBar.lockButton.isEnabled());
+}
+
+// The prompt bar's switch is no settings page: a choice the settings file cannot take is said on
+// the status line, and holds until the app closes.
+TEST_F(EditorGeneration, AComposeModeThatCannotBeSavedSaysSoOnTheStatusLine)
+{
+    test::SettingsFaultScope fault(test::SettingsFault::ConfigIsFolder, "kept");
+    harness.click(centreOf(editor().promptBar.internalLabel));
+    EXPECT_EQ(editor().promptBar.composeMode, PromptBar::ComposeMode::Internal);
+    EXPECT_EQ(processor().settings.composeMode, "internal");
+    EXPECT_EQ(editor().statusLabel.getText(),
+              "Could not save the settings: \"config.json\" is a folder.");
+    EXPECT_TRUE(fault.guardedFileIntact("kept"));
 }
 
 // The key button shows when the chosen provider needs a key that is missing, in AI mode only,
