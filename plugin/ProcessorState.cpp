@@ -134,8 +134,11 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
     rhythmPattern = std::clamp(state::readInt(saved, rhythmPatternProperty, 1), 0, 6);
     rhythmAmount = std::clamp(state::readDouble(saved, rhythmAmountProperty, 0.7), 0.0, 1.0);
 
+    // The state's provider and model become the settings; when the settings file cannot take
+    // them, the status line says so after what the restore itself says.
+    SettingsSaveResult settingsSaved;
     if (const auto id = saved[providerIdProperty].toString(); ProviderRegistry::isKnown(id))
-        settings.setProviderId(id);
+        settingsSaved = settings.setProviderId(id);
     // A name that is no plausible model name is ignored, as an unknown provider id is.
     if (const auto model = saved[modelProperty].toString();
         LumveySettings::isAcceptableModelName(model))
@@ -145,16 +148,22 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
             const juce::ScopedLock scoped(settings.lock);
             selected = settings.providerId;
         }
-        settings.setModel(selected, model);
+        if (const auto result = settings.setModel(selected, model); result.failed())
+            settingsSaved = result;
     }
 
     if (sequence->steps.empty())
+    {
+        if (settingsSaved.failed())
+            setStatus(couldNotSaveText(settingsSaved));
         return;
+    }
     sequence->source = static_cast<int>(SequenceSource::Restored);
     if (sequence->sourceLabel.empty())
         sequence->sourceLabel = restoredText;
     setSequence(std::move(*sequence), false);
-    setStatus(restoredText);
+    setStatus(settingsSaved.failed() ? restoredText + (". " + couldNotSaveText(settingsSaved))
+                                     : juce::String(restoredText));
 }
 
 } // namespace lumvey

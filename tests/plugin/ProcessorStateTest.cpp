@@ -6,6 +6,7 @@
 #include "plugin/SequenceState.h"
 #include "plugin/StateLimits.h"
 #include "support/ParameterValues.h"
+#include "support/SettingsFaults.h"
 #include "support/StateBlocks.h"
 #include "support/TemporaryHome.h"
 
@@ -341,6 +342,36 @@ TEST_F(ProcessorWithStateTest, AStateWithoutStepsRestoresParametersAndSettingsOn
     EXPECT_EQ(processor.currentSequence(), sequenceBefore);
     EXPECT_EQ(processor.statusText, "Before");
     EXPECT_EQ(statusCalls, 0);
+}
+
+// A restore makes the state's provider and model the settings. When the settings file cannot
+// take them, the status line says so after what the restore says, and the processor uses them
+// all the same until it closes.
+TEST_F(ProcessorWithStateTest, ARestoreWhoseSettingsCannotBeSavedSaysSo)
+{
+    const juce::String problem = "Could not save the settings: \"config.json\" is a folder.";
+    struct Case
+    {
+        const char* name;
+        juce::String steps;
+        juce::String status;
+    };
+    const std::vector<Case> cases = {
+        {"with steps", "<Step root=\"5\"/>", "Restored from project. " + problem},
+        {"without steps", "", problem},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::SettingsFaultScope fault(test::SettingsFault::ConfigIsFolder, "kept");
+        processor.statusText = "Before";
+        load(processor, blockOf(stateText("", " providerId=\"openai\" model=\"gpt-x\"", c.steps)));
+        EXPECT_EQ(processor.statusText, c.status);
+        EXPECT_EQ(processor.settings.providerId, "openai");
+        EXPECT_EQ(processor.settings.model("openai"), "gpt-x");
+        EXPECT_TRUE(fault.guardedFileIntact("kept"));
+        processor.settings.setProviderId("anthropic");
+    }
 }
 
 TEST_F(ProcessorWithStateTest, AStateWithoutTheProcessorsOwnPartRestoresOnlyParameters)
