@@ -66,21 +66,33 @@ FileSnapshot readFileSnapshot(const juce::File& file, std::size_t byteLimit)
     if (fd < 0)
         return snapshot;
     // From here on, what was opened counts, should the path have changed meanwhile.
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular)
-        snapshot.identity = identityOf(info);
-    const bool withinLimit = regular && static_cast<std::uintmax_t>(info.st_size) <= byteLimit;
-    std::string bytes;
-    if (withinLimit)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    // The file may have grown since: the limit holds for what is read too.
-    const bool read = withinLimit && readAll(fd, byteLimit, bytes) && bytes.size() <= byteLimit;
-    ::close(fd);
-    if (read)
+    using Outcome = FileSnapshot::Outcome;
+    if (::fstat(fd, &info) != 0)
     {
-        snapshot.outcome = FileSnapshot::Outcome::Read;
-        snapshot.bytes = std::move(bytes);
+        ::close(fd);
+        return snapshot;
     }
+    snapshot.identity = identityOf(info);
+    std::string bytes;
+    if (!S_ISREG(info.st_mode))
+        snapshot.outcome = Outcome::NotRegularFile;
+    else if (static_cast<std::uintmax_t>(info.st_size) > byteLimit)
+        snapshot.outcome = Outcome::TooLarge;
+    else
+    {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        // The file may have grown since: the limit holds for what is read too.
+        if (!readAll(fd, byteLimit, bytes))
+            snapshot.outcome = Outcome::Unreadable;
+        else if (bytes.size() > byteLimit)
+            snapshot.outcome = Outcome::TooLarge;
+        else
+        {
+            snapshot.outcome = Outcome::Read;
+            snapshot.bytes = std::move(bytes);
+        }
+    }
+    ::close(fd);
     return snapshot;
 }
 

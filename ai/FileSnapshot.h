@@ -31,8 +31,10 @@ struct FileSnapshot
 {
     enum class Outcome
     {
-        Absent,     // nothing at the path, or a folder
-        Unreadable, // something else, which could not be read in full
+        Absent,         // nothing at the path, or a folder
+        NotRegularFile, // a pipe, a device or a socket, never read from
+        TooLarge,       // a regular file of more than the limit's bytes
+        Unreadable,     // a regular file that could not be opened or read in full
         Read,
     };
     Outcome outcome = Outcome::Absent;
@@ -40,9 +42,9 @@ struct FileSnapshot
     std::string bytes;     // all of them, when read
 };
 
-// Reads the whole file as bytes. It is unreadable when it cannot be opened or read, when it is
-// no regular file (a pipe or a device is never read from), or when it holds more than byteLimit
-// bytes, which is checked before reading.
+// Reads the whole file as bytes. It is not read when it is no regular file (a pipe or a device
+// is never read from), when it holds more than byteLimit bytes, which is checked before reading,
+// or when it cannot be opened or read; the outcome says which.
 FileSnapshot readFileSnapshot(const juce::File& file, std::size_t byteLimit);
 
 } // namespace lumvey
