@@ -1,0 +1,157 @@
+#include "plugin/WindowSettingsFile.h"
+
+#include "ai/FileSnapshot.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace lumvey
+{
+namespace
+{
+
+using Kind = WindowSettingsProblem::Kind;
+
+// The framework's names in the file.
+constexpr std::string_view plainMagic = "PROP";
+constexpr std::string_view compressedMagic = "CPRP";
+const char* const documentTag = "PROPERTIES";
+const char* const valueTag = "VALUE";
+const char* const nameAttribute = "name";
+const char* const valueAttribute = "val";
+
+// The framework parses a value as XML when it starts with markup after blanks.
+std::optional<WindowSettingsProblem> valueProblem(const juce::String& value)
+{
+    if (!value.trimStart().startsWithChar('<'))
+        return std::nullopt;
+    if (const auto shape = xmlShapeProblem(value.toStdString(), windowSettings::document))
+        return WindowSettingsProblem{Kind::Value, shape};
+    return std::nullopt;
+}
+
+// The XML form, whose values the framework takes from the "VALUE" children of a "PROPERTIES"
+// document: a value's first child element written out as text, or else its "val" attribute.
+std::optional<WindowSettingsProblem> documentProblem(std::string_view bytes)
+{
+    if (const auto shape = xmlShapeProblem(bytes, windowSettings::document))
+        return WindowSettingsProblem{Kind::Document, shape};
+    // Its parser reads the bytes after a UTF-8 byte order mark, up to a zero byte.
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    bytes = bytes.substr(0, bytes.find('\0'));
+    const auto document = juce::parseXMLIfTagMatches(
+        juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size())), documentTag);
+    if (document == nullptr)
+        return std::nullopt;
+    const auto asText = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    for (const auto* element : document->getChildWithTagNameIterator(valueTag))
+    {
+        if (element->getStringAttribute(nameAttribute).isEmpty())
+            continue;
+        const auto* child = element->getFirstChildElement();
+        const auto value = child != nullptr ? child->toString(asText)
+                                            : element->getStringAttribute(valueAttribute);
+        if (const auto problem = valueProblem(value))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+// The binary form after its magic, as the framework reads it: a count, then pairs of strings
+// (a name and a value), each ended by a zero byte or the end of the data, as many as the count
+// says and the data holds.
+std::optional<WindowSettingsProblem> binaryProblem(std::string_view data)
+{
+    // A signed 32-bit count; counted down here without the framework's overflow below the least.
+    std::int64_t count = 0;
+    if (data.size() >= 4)
+        count = static_cast<std::int32_t>(juce::ByteOrder::littleEndianInt(data.data()));
+    data.remove_prefix(std::min<std::size_t>(data.size(), 4));
+
+    const auto nextString = [&data]
+    {
+        const auto end = std::min(data.find('\0'), data.size());
+        const auto text = data.substr(0, end);
+        data.remove_prefix(std::min(end + 1, data.size()));
+        return text;
+    };
+    for (int pairs = 1; --count >= 0 && !data.empty(); ++pairs)
+    {
+        if (pairs > windowSettings::values)
+            return WindowSettingsProblem{Kind::Values, {}};
+        nextString(); // the name
+        const auto value = nextString();
+        if (const auto problem =
+                valueProblem(juce::String::fromUTF8(value.data(), static_cast<int>(value.size()))))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+// What the compressed form inflates to, read only up to the bound: none past it.
+std::optional<std::string> inflated(std::string_view compressed)
+{
+    juce::MemoryInputStream source(compressed.data(), compressed.size(), false);
+    juce::GZIPDecompressorInputStream inflating(source);
+    std::string bytes;
+    char buffer[65536];
+    for (int count; (count = inflating.read(buffer, sizeof buffer)) > 0;)
+    {
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        if (bytes.size() > windowSettings::fileBytes)
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<WindowSettingsProblem> problemIn(const FileSnapshot& snapshot)
+{
+    using Outcome = FileSnapshot::Outcome;
+    if (snapshot.outcome == Outcome::Absent)
+        return std::nullopt;
+    if (snapshot.outcome == Outcome::TooLarge)
+        return WindowSettingsProblem{Kind::Size, {}};
+    if (snapshot.outcome != Outcome::Read)
+        return WindowSettingsProblem{Kind::Unreadable, {}};
+
+    const std::string_view bytes = snapshot.bytes;
+    if (bytes.starts_with(plainMagic))
+        return binaryProblem(bytes.substr(plainMagic.size()));
+    if (bytes.starts_with(compressedMagic))
+    {
+        const auto data = inflated(bytes.substr(compressedMagic.size()));
+        if (!data)
+            return WindowSettingsProblem{Kind::Inflated, {}};
+        return binaryProblem(*data);
+    }
+    return documentProblem(bytes);
+}
+
+} // namespace
+
+std::optional<WindowSettingsProblem> windowSettingsProblem(const juce::File& file)
+{
+    return problemIn(readFileSnapshot(file, windowSettings::fileBytes));
+}
+
+juce::File unreadableWindowSettingsFile(const juce::File& file)
+{
+    return file.getSiblingFile(file.getFileNameWithoutExtension() + ".unreadable" +
+                               file.getFileExtension());
+}
+
+bool setAsideRefusedWindowSettings(const juce::File& file)
+{
+    const auto snapshot = readFileSnapshot(file, windowSettings::fileBytes);
+    if (!problemIn(snapshot))
+        return true;
+    // Atomic, and it replaces an older copy: the newest incident is the one kept.
+    return identityAt(file) == snapshot.identity &&
+           std::rename(file.getFullPathName().toRawUTF8(),
+                       unreadableWindowSettingsFile(file).getFullPathName().toRawUTF8()) == 0;
+}
+
+} // namespace lumvey

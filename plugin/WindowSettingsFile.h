@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/XmlShape.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <optional>
+
+namespace lumvey
+{
+
+// The standalone window's own settings file, "<app name>.settings" in ~/.config: the audio
+// set-up, the last state file chosen, the window's position and the plug-in state saved at quit
+// ("filterState", as base64 text). The framework reads it at every start, in the XML form it
+// writes or in a binary form ("PROP", or "CPRP" compressed), with no bound of its own: a deeply
+// nested document overflows its parser's stack, a small compressed file inflates without end.
+// So the file is checked against these bounds first. Each is far above what the window writes: a
+// handful of values, the audio set-up nesting two levels deep, and the state, at most the largest
+// the reader accepts: about 45 MB as base64.
+namespace windowSettings
+{
+
+// The file, and what a compressed file inflates to.
+constexpr std::size_t fileBytes = 64 * 1024 * 1024;
+// Values in a binary file; elements of the XML form.
+constexpr int values = 4'096;
+// The XML form, and each value the framework reads as XML: the audio set-up when the window
+// opens its device, and every value whenever the file is written again.
+constexpr XmlShapeLimits document{fileBytes,   values,
+                                  32,          // levels of nesting; the window writes four
+                                  64,          // attributes on one element; it writes nine
+                                  16 * values, // attributes in all
+                                  1'024,       // different names
+                                  256,         // bytes of a name
+                                  fileBytes};  // bytes of an attribute value: the state
+
+} // namespace windowSettings
+
+// What keeps the framework from reading a window settings file.
+struct WindowSettingsProblem
+{
+    enum class Kind
+    {
+        Unreadable, // no regular file (a pipe, a device), or it could not be read
+        Size,       // more than windowSettings::fileBytes
+        Document,   // the XML form past a bound, or holding markup the window never writes
+        Value,      // a value the framework reads as XML likewise
+        Values,     // a binary file with more values than windowSettings::values
+        Inflated,   // a compressed file that inflates past windowSettings::fileBytes
+    };
+    Kind kind = Kind::Unreadable;
+    std::optional<XmlShapeProblem> shape; // the first limit passed, for Document and Value
+};
+
+// Reads the file once, without waiting (so a pipe in its place cannot hold the app up), and
+// checks it as the framework would read it; none when it may read it, or when there is none.
+std::optional<WindowSettingsProblem> windowSettingsProblem(const juce::File& file);
+
+// Where a refused file is kept: "Lumvey.unreadable.settings" beside "Lumvey.settings".
+juce::File unreadableWindowSettingsFile(const juce::File& file);
+
+// Moves a file the check refuses to its unreadable copy's name, replacing an older copy, so that
+// the app starts with the default audio set-up and the user keeps what was stored. True when the
+// framework may read what is at the path now; false when a refused file could not be moved, or
+// was replaced while it was checked (what is there now was never checked).
+bool setAsideRefusedWindowSettings(const juce::File& file);
+
+} // namespace lumvey

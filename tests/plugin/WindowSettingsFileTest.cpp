@@ -1,0 +1,299 @@
+#include "plugin/WindowSettingsFile.h"
+
+#include "plugin/StateFile.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumvey
+{
+namespace
+{
+
+using Kind = WindowSettingsProblem::Kind;
+constexpr auto fileBytes = windowSettings::fileBytes;
+
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string result;
+    result.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// Elements nested the given number of levels deep, as text.
+std::string nested(int levels)
+{
+    return repeated("<a>", static_cast<std::size_t>(levels)) +
+           repeated("</a>", static_cast<std::size_t>(levels));
+}
+
+// The same, escaped as the text of an attribute value.
+std::string escapedNested(int levels)
+{
+    return repeated("&lt;a&gt;", static_cast<std::size_t>(levels)) +
+           repeated("&lt;/a&gt;", static_cast<std::size_t>(levels));
+}
+
+std::string document(const std::string& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>\n";
+}
+
+// The binary form's content after its magic: the count (little-endian), then the pairs as
+// they are.
+std::string binaryValues(int count, const std::string& pairs)
+{
+    std::string bytes(4, '\0');
+    const auto value = static_cast<juce::uint32>(count);
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes + pairs;
+}
+
+std::string pair(std::string_view name, std::string_view value)
+{
+    return std::string(name) + '\0' + std::string(value) + '\0';
+}
+
+// Many values, each with a name of its own.
+std::string binaryFileOf(int values)
+{
+    std::string pairs;
+    for (int i = 0; i < values; ++i)
+        pairs += pair("value" + std::to_string(i), "1");
+    return "PROP" + binaryValues(values, pairs);
+}
+
+std::string compressedFileOf(const std::string& content)
+{
+    juce::MemoryOutputStream out;
+    out.write("CPRP", 4);
+    {
+        juce::GZIPCompressorOutputStream zipped(out, 9); // as the framework writes it
+        zipped.write(content.data(), content.size());
+    }
+    return {static_cast<const char*>(out.getData()), out.getDataSize()};
+}
+
+// A binary file that inflates to exactly the bytes given: one value of 'x's filling the rest.
+std::string compressedFileInflatingTo(std::size_t size)
+{
+    const auto head = binaryValues(1, std::string("name") + '\0');
+    return compressedFileOf(head + std::string(size - head.size(), 'x'));
+}
+
+class WindowSettingsFileTest : public ::testing::Test
+{
+protected:
+    juce::File settingsFile() const
+    {
+        return home.folder.getChildFile(".config").getChildFile("Lumvey.settings");
+    }
+
+    void write(const std::string& bytes) const
+    {
+        const auto file = settingsFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+    }
+
+    // A file of zeros of the size given that takes no room on the disk.
+    void writeSparse(std::size_t size) const
+    {
+        ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+        const int fd = ::open(settingsFile().getFullPathName().toRawUTF8(),
+                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+        ::close(fd);
+    }
+
+    static std::string bytesOf(const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        if (!file.loadFileAsData(data) || data.getSize() == 0)
+            return {};
+        return {static_cast<const char*>(data.getData()), data.getSize()};
+    }
+
+    test::TemporaryHome home;
+};
+
+// Each bound sits where it says: a file at it is read, one past it is refused, and by the bound
+// it passes (a file past one bound is kept within the others).
+TEST_F(WindowSettingsFileTest, AFileIsRefusedOnePastEachBound)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> writeFile;
+        std::optional<Kind> kind; // none: the framework may read it
+        std::optional<XmlShapeProblem> shape = {};
+    };
+    const auto audioSetupOf = [](const std::string& escaped)
+    {
+        return document("<VALUE name=\"audioSetup\" val=\"" + escaped + "\"/>");
+    };
+    const Case cases[] = {
+        {"a file at the size bound", [&] { writeSparse(fileBytes); }, {}},
+        {"a file one byte larger", [&] { writeSparse(fileBytes + 1); }, Kind::Size},
+        {"the file's elements nested 32 levels deep", [&] { write(document(nested(31))); }, {}},
+        {"the file's elements nested 33 levels deep", [&] { write(document(nested(32))); },
+         Kind::Document, XmlShapeProblem::Depth},
+        {"50,000 nested elements", [&] { write(document(nested(50'000))); }, Kind::Document,
+         XmlShapeProblem::Depth},
+        {"a comment", [&] { write(document("<!-- a note -->")); }, Kind::Document,
+         XmlShapeProblem::Markup},
+        {"the audio set-up's own XML 32 levels deep, escaped in its attribute",
+         [&] { write(audioSetupOf(escapedNested(32))); },
+         {}},
+        {"the audio set-up's own XML 33 levels deep, escaped in its attribute",
+         [&] { write(audioSetupOf(escapedNested(33))); }, Kind::Value, XmlShapeProblem::Depth},
+        {"the audio set-up's own XML 50,000 levels deep, escaped in its attribute",
+         [&] { write(audioSetupOf(escapedNested(50'000))); }, Kind::Value, XmlShapeProblem::Depth},
+        // The framework parses every value that starts with markup whenever it writes the file.
+        {"another value's XML 50,000 levels deep",
+         [&] {
+             write(document("<VALUE name=\"lastStateFile\" val=\" \n" + escapedNested(50'000) +
+                            "\"/>"));
+         },
+         Kind::Value, XmlShapeProblem::Depth},
+        {"a value of text that is no markup",
+         [&] { write(document("<VALUE name=\"lastStateFile\" val=\"/a &amp; b/&lt;x\"/>")); },
+         {}},
+        {"the audio set-up 50,000 levels deep in a binary file",
+         [&] { write("PROP" + binaryValues(1, pair("audioSetup", nested(50'000)))); }, Kind::Value,
+         XmlShapeProblem::Depth},
+        {"4,096 values in a binary file", [&] { write(binaryFileOf(windowSettings::values)); }, {}},
+        {"4,097 values in a binary file", [&] { write(binaryFileOf(windowSettings::values + 1)); },
+         Kind::Values},
+        {"a binary count far beyond the values present",
+         [&] { write("PROP" + binaryValues(0x7fffffff, pair("a", "1"))); },
+         {}},
+        {"a compressed file inflating to the size bound",
+         [&] { write(compressedFileInflatingTo(fileBytes)); },
+         {}},
+        {"a compressed file inflating one byte past it",
+         [&] { write(compressedFileInflatingTo(fileBytes + 1)); }, Kind::Inflated},
+        {"the audio set-up 50,000 levels deep in a compressed file",
+         [&] { write(compressedFileOf(binaryValues(1, pair("audioSetup", nested(50'000))))); },
+         Kind::Value, XmlShapeProblem::Depth},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.writeFile();
+        const auto problem = windowSettingsProblem(settingsFile());
+        EXPECT_EQ(problem.has_value(), c.kind.has_value());
+        if (problem && c.kind)
+        {
+            EXPECT_EQ(problem->kind, *c.kind);
+            EXPECT_EQ(problem->shape, c.shape);
+        }
+    }
+}
+
+TEST_F(WindowSettingsFileTest, WhatCannotBeReadAsAFileIsRefusedWithoutWaiting)
+{
+    EXPECT_FALSE(windowSettingsProblem(settingsFile())) << "no file at all";
+    ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+    const auto path = settingsFile().getFullPathName();
+    ASSERT_EQ(::mkfifo(path.toRawUTF8(), 0600), 0);
+    auto problem = windowSettingsProblem(settingsFile());
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, Kind::Unreadable);
+
+    ASSERT_EQ(::unlink(path.toRawUTF8()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", path.toRawUTF8()), 0);
+    problem = windowSettingsProblem(settingsFile());
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, Kind::Unreadable);
+}
+
+// The largest file the window writes, in the framework's XML form and in both binary forms:
+// the audio set-up, the last state file, the window's position and the largest state the
+// reader accepts, as base64.
+TEST_F(WindowSettingsFileTest, TheLargestFileTheWindowWritesIsRead)
+{
+    juce::MemoryBlock largestState(state::largestFile, true);
+    const auto filterState = largestState.toBase64Encoding();
+    auto audioSetup = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    for (const auto* name : {"deviceType", "audioOutputDeviceName", "audioInputDeviceName",
+                             "audioDeviceRate", "audioDeviceBufferSize", "audioDeviceInChans",
+                             "audioDeviceOutChans", "defaultMidiOutput", "defaultMidiOutputDevice"})
+        audioSetup->setAttribute(name, "a device of ours");
+    for (int i = 0; i < 64; ++i)
+        audioSetup->createNewChildElement("MIDIINPUT")->setAttribute("name", i);
+
+    using Format = juce::PropertiesFile::StorageFormat;
+    for (const auto format :
+         {Format::storeAsXML, Format::storeAsBinary, Format::storeAsCompressedBinary})
+    {
+        SCOPED_TRACE(static_cast<int>(format));
+        ASSERT_TRUE(settingsFile().deleteFile());
+        juce::PropertiesFile::Options options;
+        options.storageFormat = format;
+        {
+            juce::PropertiesFile written(settingsFile(), options);
+            written.setValue("audioSetup", audioSetup.get());
+            written.setValue("shouldMuteInput", true);
+            written.setValue("lastStateFile",
+                             home.folder.getChildFile(repeated("a", 255)).getFullPathName());
+            written.setValue("windowX", 100);
+            written.setValue("windowY", 100);
+            written.setValue("filterState", filterState);
+            ASSERT_TRUE(written.save());
+        }
+        EXPECT_LT(settingsFile().getSize(), static_cast<juce::int64>(fileBytes));
+        EXPECT_FALSE(windowSettingsProblem(settingsFile()));
+        const juce::PropertiesFile read(settingsFile(), options);
+        EXPECT_EQ(read.getValue("filterState").length(), filterState.length());
+    }
+}
+
+TEST_F(WindowSettingsFileTest, ARefusedFileIsKeptAsTheUnreadableCopy)
+{
+    const auto copy = unreadableWindowSettingsFile(settingsFile());
+    EXPECT_EQ(copy, settingsFile().getSiblingFile("Lumvey.unreadable.settings"));
+    EXPECT_EQ(unreadableWindowSettingsFile(juce::File("/home/u/.config/Lumvey MIDI.settings")),
+              juce::File("/home/u/.config/Lumvey MIDI.unreadable.settings"));
+
+    EXPECT_TRUE(setAsideRefusedWindowSettings(settingsFile())) << "no file at all";
+    const auto readable = document("<VALUE name=\"windowX\" val=\"10\"/>");
+    write(readable);
+    EXPECT_TRUE(setAsideRefusedWindowSettings(settingsFile()));
+    EXPECT_EQ(bytesOf(settingsFile()), readable);
+    EXPECT_FALSE(copy.exists());
+
+    // The newest refused file replaces an older copy.
+    for (const auto& hostile : {document(nested(50'000)), document(nested(40'000))})
+    {
+        write(hostile);
+        EXPECT_TRUE(setAsideRefusedWindowSettings(settingsFile()));
+        EXPECT_FALSE(settingsFile().exists());
+        EXPECT_EQ(bytesOf(copy), hostile);
+    }
+}
+
+TEST_F(WindowSettingsFileTest, ARefusedFileThatCannotBeMovedIsReportedAndStays)
+{
+    const auto copy = unreadableWindowSettingsFile(settingsFile());
+    ASSERT_TRUE(copy.getChildFile("keep").create());
+    const auto hostile = document(nested(50'000));
+    write(hostile);
+    EXPECT_FALSE(setAsideRefusedWindowSettings(settingsFile()));
+    EXPECT_EQ(bytesOf(settingsFile()), hostile);
+    EXPECT_TRUE(copy.getChildFile("keep").exists());
+}
+
+} // namespace
+} // namespace lumvey
