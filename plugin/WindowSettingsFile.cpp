@@ -1,6 +1,7 @@
 #include "plugin/WindowSettingsFile.h"
 
 #include "ai/FileSnapshot.h"
+#include "plugin/StateFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@ const char* const documentTag = "PROPERTIES";
 const char* const valueTag = "VALUE";
 const char* const nameAttribute = "name";
 const char* const valueAttribute = "val";
+const char* const stateValue = "filterState";
 
 // The framework parses a value as XML when it starts with markup after blanks.
 std::optional<WindowSettingsProblem> valueProblem(const juce::String& value)
@@ -152,6 +154,16 @@ bool setAsideRefusedWindowSettings(const juce::File& file)
     return identityAt(file) == snapshot.identity &&
            std::rename(file.getFullPathName().toRawUTF8(),
                        unreadableWindowSettingsFile(file).getFullPathName().toRawUTF8()) == 0;
+}
+
+void saveWindowState(juce::PropertySet& settings, juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    if (state.getSize() <= state::largestFile)
+        settings.setValue(stateValue, state.toBase64Encoding());
+    else
+        settings.removeValue(stateValue);
 }
 
 } // namespace lumvey

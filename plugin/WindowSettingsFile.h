@@ -2,7 +2,7 @@
 
 #include "core/XmlShape.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstddef>
 #include <optional>
@@ -16,8 +16,8 @@ namespace lumvey
 // writes or in a binary form ("PROP", or "CPRP" compressed), with no bound of its own: a deeply
 // nested document overflows its parser's stack, a small compressed file inflates without end.
 // So the file is checked against these bounds first. Each is far above what the window writes: a
-// handful of values, the audio set-up nesting two levels deep, and the state, at most the largest
-// the reader accepts: about 45 MB as base64.
+// handful of values, the audio set-up nesting two levels deep, and the state, which the window
+// keeps only up to the largest the reader accepts (about 45 MB as base64; saveWindowState).
 namespace windowSettings
 {
 
@@ -65,5 +65,10 @@ juce::File unreadableWindowSettingsFile(const juce::File& file);
 // framework may read what is at the path now; false when a refused file could not be moved, or
 // was replaced while it was checked (what is there now was never checked).
 bool setAsideRefusedWindowSettings(const juce::File& file);
+
+// Saves the processor's state into the window's settings as the framework's wrapper does at
+// quit ("filterState"), but removes it instead when it is larger than any state the reader
+// accepts: it could never be restored, and it would take the file past its bound.
+void saveWindowState(juce::PropertySet& settings, juce::AudioProcessor& processor);
 
 } // namespace lumvey

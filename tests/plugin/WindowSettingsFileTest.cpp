@@ -1,5 +1,6 @@
 #include "plugin/WindowSettingsFile.h"
 
+#include "plugin/PluginProcessor.h"
 #include "plugin/StateFile.h"
 #include "support/TemporaryHome.h"
 
@@ -293,6 +294,24 @@ TEST_F(WindowSettingsFileTest, ARefusedFileThatCannotBeMovedIsReportedAndStays)
     EXPECT_FALSE(setAsideRefusedWindowSettings(settingsFile()));
     EXPECT_EQ(bytesOf(settingsFile()), hostile);
     EXPECT_TRUE(copy.getChildFile("keep").exists());
+}
+
+TEST_F(WindowSettingsFileTest, TheStateIsSavedOnlyWhenItCouldBeRestored)
+{
+    juce::PropertySet settings;
+    LumveyProcessor processor;
+    saveWindowState(settings, processor);
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    EXPECT_EQ(settings.getValue("filterState"), state.toBase64Encoding());
+
+    // A progression whose prompt alone is past the state's bound.
+    Sequence sequence;
+    sequence.prompt = std::string(state::limits::textBytes, 'a');
+    sequence.steps.emplace_back();
+    processor.setSequence(std::move(sequence), false);
+    saveWindowState(settings, processor);
+    EXPECT_FALSE(settings.containsKey("filterState"));
 }
 
 } // namespace
