@@ -67,6 +67,7 @@ private:
     int depth = 0;
     int elements = 0;
     int attributes = 0;
+    int references = 0; // in attribute values
     std::unordered_set<std::string_view> names;
     std::optional<XmlShapeProblem> found;
 
@@ -181,17 +182,24 @@ private:
         if (quote != '"' && quote != '\'')
             return fail(XmlShapeProblem::Markup);
         const auto start = ++at;
+        bool referenced = false;
         while (at < text.size() && text[at] != quote && at - start <= limits.valueBytes)
         {
             if (text[at] != '&')
                 ++at;
             else if (!skipReference())
                 return false;
+            else if (++references > limits.valueReferences)
+                return fail(XmlShapeProblem::References);
+            else
+                referenced = true;
         }
         if (at - start > limits.valueBytes)
             return fail(XmlShapeProblem::ValueLength);
         if (at >= text.size())
             return fail(XmlShapeProblem::Markup);
+        if (referenced && at - start > limits.referencedValueBytes)
+            return fail(XmlShapeProblem::References);
         ++at;
         return true;
     }

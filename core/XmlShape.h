@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -11,7 +12,8 @@ namespace lumvey
 // more than the document's length: every element and attribute costs a few hundred bytes however
 // short, each attribute of an element is searched for when the tree is written again (quadratic
 // per element), every new name is inserted into a shared sorted pool (quadratic in the number of
-// different names), and the parser recurses once per level.
+// different names), the parser recurses once per level, and it finds the end of an attribute
+// value read so far afresh for each character reference it appends (quadratic per value).
 struct XmlShapeLimits
 {
     std::size_t textBytes = 0;
@@ -22,6 +24,10 @@ struct XmlShapeLimits
     int distinctNames = 0;
     std::size_t nameBytes = 0;
     std::size_t valueBytes = 0; // an attribute value as written, references unexpanded
+    // Character references in attribute values, in all, and the longest value as written that
+    // holds one; unbounded unless given.
+    int valueReferences = std::numeric_limits<int>::max();
+    std::size_t referencedValueBytes = std::numeric_limits<std::size_t>::max();
 };
 
 // The first thing found that keeps a document from being read.
@@ -36,6 +42,7 @@ enum class XmlShapeProblem
     DistinctNames,
     NameLength,
     ValueLength,
+    References, // character references in attribute values
 };
 
 // One pass over a document before the framework's parser sees it: none when it lies within every

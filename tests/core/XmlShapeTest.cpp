@@ -55,5 +55,41 @@ TEST(XmlShape, NamesTheFirstLimitADocumentPasses)
         EXPECT_EQ(xmlShapeProblem(c.document, small), c.problem) << c.name;
 }
 
+// Each reference in an attribute value costs the framework's parser a pass over the value read
+// so far: references are bounded in all, and so is the length of a value that holds one.
+TEST(XmlShape, BoundsReferencesInAttributeValues)
+{
+    constexpr XmlShapeLimits limits{
+        .textBytes = 200,
+        .elements = 3,
+        .depth = 2,
+        .attributesPerElement = 3,
+        .attributes = 6,
+        .distinctNames = 6,
+        .nameBytes = 5,
+        .valueBytes = 20,
+        .valueReferences = 3,
+        .referencedValueBytes = 10,
+    };
+    struct Case
+    {
+        const char* name;
+        const char* document;
+        std::optional<XmlShapeProblem> problem;
+    };
+    const Case cases[] = {
+        {"three references, in values of at most ten bytes", "<a x='&lt;&gt;12' y='&#60;'/>",
+         std::nullopt},
+        {"a fourth reference", "<a x='&lt;&gt;' y='&#60;'><b z='&amp;'/></a>",
+         XmlShapeProblem::References},
+        {"a value of eleven bytes holding a reference", "<a x='&lt;1234567'/>",
+         XmlShapeProblem::References},
+        {"a long value without one", "<a x='12345678901234567890'/>", std::nullopt},
+        {"references in text", "<a>&lt;&lt;&lt;&lt;&lt;</a>", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xmlShapeProblem(c.document, limits), c.problem) << c.name;
+}
+
 } // namespace
 } // namespace lumvey
