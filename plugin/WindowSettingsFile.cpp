@@ -24,9 +24,16 @@ const char* const nameAttribute = "name";
 const char* const valueAttribute = "val";
 const char* const stateValue = "filterState";
 
-// The framework parses a value as XML when it starts with markup after blanks.
-std::optional<WindowSettingsProblem> valueProblem(const juce::String& value)
+// A value the framework keeps: stored after a search for its name among those stored before
+// (quadratic in their number and in the names' length), and parsed as XML when it starts with
+// markup after blanks.
+std::optional<WindowSettingsProblem> valueProblem(int index, std::size_t nameBytes,
+                                                  const juce::String& value)
 {
+    if (index >= windowSettings::values)
+        return WindowSettingsProblem{Kind::Values, {}};
+    if (nameBytes > windowSettings::nameBytes)
+        return WindowSettingsProblem{Kind::Name, {}};
     if (!value.trimStart().startsWithChar('<'))
         return std::nullopt;
     if (const auto shape = xmlShapeProblem(value.toStdString(), windowSettings::document))
@@ -34,8 +41,9 @@ std::optional<WindowSettingsProblem> valueProblem(const juce::String& value)
     return std::nullopt;
 }
 
-// The XML form, whose values the framework takes from the "VALUE" children of a "PROPERTIES"
-// document: a value's first child element written out as text, or else its "val" attribute.
+// The XML form, whose values the framework takes from the named "VALUE" children of a
+// "PROPERTIES" document: a value's first child element written out as text, or else its "val"
+// attribute.
 std::optional<WindowSettingsProblem> documentProblem(std::string_view bytes)
 {
     if (const auto shape = xmlShapeProblem(bytes, windowSettings::document))
@@ -49,14 +57,16 @@ std::optional<WindowSettingsProblem> documentProblem(std::string_view bytes)
     if (document == nullptr)
         return std::nullopt;
     const auto asText = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    int index = 0;
     for (const auto* element : document->getChildWithTagNameIterator(valueTag))
     {
-        if (element->getStringAttribute(nameAttribute).isEmpty())
+        const auto name = element->getStringAttribute(nameAttribute);
+        if (name.isEmpty())
             continue;
         const auto* child = element->getFirstChildElement();
         const auto value = child != nullptr ? child->toString(asText)
                                             : element->getStringAttribute(valueAttribute);
-        if (const auto problem = valueProblem(value))
+        if (const auto problem = valueProblem(index++, name.getNumBytesAsUTF8(), value))
             return problem;
     }
     return std::nullopt;
@@ -80,14 +90,13 @@ std::optional<WindowSettingsProblem> binaryProblem(std::string_view data)
         data.remove_prefix(std::min(end + 1, data.size()));
         return text;
     };
-    for (int pairs = 1; --count >= 0 && !data.empty(); ++pairs)
+    for (int index = 0; --count >= 0 && !data.empty(); ++index)
     {
-        if (pairs > windowSettings::values)
-            return WindowSettingsProblem{Kind::Values, {}};
-        nextString(); // the name
+        const auto name = nextString();
         const auto value = nextString();
         if (const auto problem =
-                valueProblem(juce::String::fromUTF8(value.data(), static_cast<int>(value.size()))))
+                valueProblem(index, name.size(),
+                             juce::String::fromUTF8(value.data(), static_cast<int>(value.size()))))
             return problem;
     }
     return std::nullopt;

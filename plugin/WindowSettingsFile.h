@@ -14,26 +14,36 @@ namespace lumvey
 // set-up, the last state file chosen, the window's position and the plug-in state saved at quit
 // ("filterState", as base64 text). The framework reads it at every start, in the XML form it
 // writes or in a binary form ("PROP", or "CPRP" compressed), with no bound of its own: a deeply
-// nested document overflows its parser's stack, a small compressed file inflates without end.
-// So the file is checked against these bounds first. Each is far above what the window writes: a
-// handful of values, the audio set-up nesting two levels deep, and the state, which the window
-// keeps only up to the largest the reader accepts (about 45 MB as base64; saveWindowState).
+// nested document overflows its parser's stack, a small compressed file inflates without end, a
+// value of many character references or many values with long names alike take it seconds or
+// minutes to read. So the file is checked against these bounds first. Each is far above what the
+// window writes: six values, the audio set-up nesting two levels deep, and the state, which the
+// window keeps only up to the largest the reader accepts (about 45 MB as base64; see
+// saveWindowState).
 namespace windowSettings
 {
 
 // The file, and what a compressed file inflates to.
 constexpr std::size_t fileBytes = 64 * 1024 * 1024;
-// Values in a binary file; elements of the XML form.
-constexpr int values = 4'096;
+// Values, and the bytes of a value's name: the window writes six, with names of at most 15.
+constexpr int values = 1'024;
+constexpr std::size_t nameBytes = 256;
 // The XML form, and each value the framework reads as XML: the audio set-up when the window
-// opens its device, and every value whenever the file is written again.
-constexpr XmlShapeLimits document{fileBytes,   values,
-                                  32,          // levels of nesting; the window writes four
-                                  64,          // attributes on one element; it writes nine
-                                  16 * values, // attributes in all
-                                  1'024,       // different names
-                                  256,         // bytes of a name
-                                  fileBytes};  // bytes of an attribute value: the state
+// opens its device, and every value whenever the file is written again. The window writes
+// four levels of nesting, nine attributes on one element, and a character reference for each
+// character of a value beyond the plainest ASCII (a path of 4,096 bytes holds at most that many).
+constexpr XmlShapeLimits document{
+    .textBytes = fileBytes,
+    .elements = 4 * values,
+    .depth = 32,
+    .attributesPerElement = 64,
+    .attributes = 16 * values,
+    .distinctNames = 1'024,
+    .nameBytes = nameBytes,
+    .valueBytes = fileBytes, // the state
+    .valueReferences = 16'384,
+    .referencedValueBytes = 64 * 1024,
+};
 
 } // namespace windowSettings
 
@@ -46,7 +56,8 @@ struct WindowSettingsProblem
         Size,       // more than windowSettings::fileBytes
         Document,   // the XML form past a bound, or holding markup the window never writes
         Value,      // a value the framework reads as XML likewise
-        Values,     // a binary file with more values than windowSettings::values
+        Values,     // more values than windowSettings::values
+        Name,       // a value's name longer than windowSettings::nameBytes
         Inflated,   // a compressed file that inflates past windowSettings::fileBytes
     };
     Kind kind = Kind::Unreadable;

@@ -44,6 +44,13 @@ std::string escapedNested(int levels)
            repeated("&lt;/a&gt;", static_cast<std::size_t>(levels));
 }
 
+// A value of the bytes given, as written, holding the number of references given.
+std::string referencedValue(std::size_t bytes, std::size_t references)
+{
+    const auto text = repeated("&amp;", references);
+    return "<VALUE name=\"v\" val=\"" + text + std::string(bytes - text.size(), 'v') + "\"/>";
+}
+
 std::string document(const std::string& values)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>\n";
@@ -72,6 +79,15 @@ std::string binaryFileOf(int values)
     for (int i = 0; i < values; ++i)
         pairs += pair("value" + std::to_string(i), "1");
     return "PROP" + binaryValues(values, pairs);
+}
+
+// As many values in the XML form.
+std::string documentOf(int values)
+{
+    std::string elements;
+    for (int i = 0; i < values; ++i)
+        elements += "<VALUE name=\"value" + std::to_string(i) + "\" val=\"1\"/>";
+    return document(elements);
 }
 
 std::string compressedFileOf(const std::string& content)
@@ -160,23 +176,46 @@ TEST_F(WindowSettingsFileTest, AFileIsRefusedOnePastEachBound)
         {"the audio set-up's own XML 33 levels deep, escaped in its attribute",
          [&] { write(audioSetupOf(escapedNested(33))); }, Kind::Value, XmlShapeProblem::Depth},
         {"the audio set-up's own XML 50,000 levels deep, escaped in its attribute",
-         [&] { write(audioSetupOf(escapedNested(50'000))); }, Kind::Value, XmlShapeProblem::Depth},
+         [&] { write(audioSetupOf(escapedNested(50'000))); }, Kind::Document,
+         XmlShapeProblem::References},
         // The framework parses every value that starts with markup whenever it writes the file.
-        {"another value's XML 50,000 levels deep",
+        {"another value's XML 33 levels deep",
          [&] {
-             write(document("<VALUE name=\"lastStateFile\" val=\" \n" + escapedNested(50'000) +
-                            "\"/>"));
+             write(
+                 document("<VALUE name=\"lastStateFile\" val=\" \n" + escapedNested(33) + "\"/>"));
          },
          Kind::Value, XmlShapeProblem::Depth},
+        {"16,384 character references in values of 64 KiB",
+         [&] { write(document(repeated(referencedValue(64 * 1024, 4'096), 4))); },
+         {}},
+        {"16,385 of them",
+         [&] {
+             write(
+                 document(repeated(referencedValue(64 * 1024, 4'096), 4) + referencedValue(5, 1)));
+         },
+         Kind::Document, XmlShapeProblem::References},
+        {"a value of 64 KiB and a byte holding one",
+         [&] { write(document(referencedValue(64 * 1024 + 1, 1))); }, Kind::Document,
+         XmlShapeProblem::References},
         {"a value of text that is no markup",
          [&] { write(document("<VALUE name=\"lastStateFile\" val=\"/a &amp; b/&lt;x\"/>")); },
          {}},
         {"the audio set-up 50,000 levels deep in a binary file",
          [&] { write("PROP" + binaryValues(1, pair("audioSetup", nested(50'000)))); }, Kind::Value,
          XmlShapeProblem::Depth},
-        {"4,096 values in a binary file", [&] { write(binaryFileOf(windowSettings::values)); }, {}},
-        {"4,097 values in a binary file", [&] { write(binaryFileOf(windowSettings::values + 1)); },
+        {"1,024 values", [&] { write(documentOf(windowSettings::values)); }, {}},
+        {"1,025 values", [&] { write(documentOf(windowSettings::values + 1)); }, Kind::Values},
+        {"1,024 values in a binary file", [&] { write(binaryFileOf(windowSettings::values)); }, {}},
+        {"1,025 values in a binary file", [&] { write(binaryFileOf(windowSettings::values + 1)); },
          Kind::Values},
+        {"a name of 256 bytes",
+         [&] { write(document("<VALUE name=\"" + std::string(256, 'n') + "\" val=\"1\"/>")); },
+         {}},
+        {"a name of 257 bytes",
+         [&] { write(document("<VALUE name=\"" + std::string(257, 'n') + "\" val=\"1\"/>")); },
+         Kind::Name},
+        {"a name of 257 bytes in a binary file",
+         [&] { write("PROP" + binaryValues(1, pair(std::string(257, 'n'), "1"))); }, Kind::Name},
         {"a binary count far beyond the values present",
          [&] { write("PROP" + binaryValues(0x7fffffff, pair("a", "1"))); },
          {}},
@@ -220,9 +259,9 @@ TEST_F(WindowSettingsFileTest, WhatCannotBeReadAsAFileIsRefusedWithoutWaiting)
     EXPECT_EQ(problem->kind, Kind::Unreadable);
 }
 
-// The largest file the window writes, in the framework's XML form and in both binary forms:
-// the audio set-up, the last state file, the window's position and the largest state the
-// reader accepts, as base64.
+// The largest file the window writes, as the framework writes it: the audio set-up, the last
+// state file, the window's position and the largest state the reader accepts, as base64. It is
+// read, and so is what the framework writes again after reading it.
 TEST_F(WindowSettingsFileTest, TheLargestFileTheWindowWritesIsRead)
 {
     juce::MemoryBlock largestState(state::largestFile, true);
@@ -231,34 +270,40 @@ TEST_F(WindowSettingsFileTest, TheLargestFileTheWindowWritesIsRead)
     for (const auto* name : {"deviceType", "audioOutputDeviceName", "audioInputDeviceName",
                              "audioDeviceRate", "audioDeviceBufferSize", "audioDeviceInChans",
                              "audioDeviceOutChans", "defaultMidiOutput", "defaultMidiOutputDevice"})
-        audioSetup->setAttribute(name, "a device of ours");
+        audioSetup->setAttribute(name, juce::String::fromUTF8("Ger\xc3\xa4t & \"Stimme\""));
     for (int i = 0; i < 64; ++i)
-        audioSetup->createNewChildElement("MIDIINPUT")->setAttribute("name", i);
-
-    using Format = juce::PropertiesFile::StorageFormat;
-    for (const auto format :
-         {Format::storeAsXML, Format::storeAsBinary, Format::storeAsCompressedBinary})
     {
-        SCOPED_TRACE(static_cast<int>(format));
-        ASSERT_TRUE(settingsFile().deleteFile());
-        juce::PropertiesFile::Options options;
-        options.storageFormat = format;
-        {
-            juce::PropertiesFile written(settingsFile(), options);
-            written.setValue("audioSetup", audioSetup.get());
-            written.setValue("shouldMuteInput", true);
-            written.setValue("lastStateFile",
-                             home.folder.getChildFile(repeated("a", 255)).getFullPathName());
-            written.setValue("windowX", 100);
-            written.setValue("windowY", 100);
-            written.setValue("filterState", filterState);
-            ASSERT_TRUE(written.save());
-        }
-        EXPECT_LT(settingsFile().getSize(), static_cast<juce::int64>(fileBytes));
-        EXPECT_FALSE(windowSettingsProblem(settingsFile()));
-        const juce::PropertiesFile read(settingsFile(), options);
-        EXPECT_EQ(read.getValue("filterState").length(), filterState.length());
+        auto* input = audioSetup->createNewChildElement("MIDIINPUT");
+        input->setAttribute("name", juce::String::fromUTF8("Eing\xc3\xa4nge ") + juce::String(i));
+        input->setAttribute("identifier", juce::String::fromUTF8("\xe2\x99\xab") + juce::String(i));
     }
+    // The longest path a file can be opened by, 4,096 bytes, of characters the framework's
+    // writer escapes.
+    auto longestPath =
+        juce::String::fromUTF8(repeated("/" + repeated("\xc3\xa9", 127), 16).c_str());
+    longestPath += juce::String::repeatedString("^", 4'095 - 16 * 255);
+
+    const juce::PropertiesFile::Options options;
+    ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+    {
+        juce::PropertiesFile written(settingsFile(), options);
+        written.setValue("audioSetup", audioSetup.get());
+        written.setValue("shouldMuteInput", true);
+        written.setValue("lastStateFile", longestPath);
+        written.setValue("windowX", 100);
+        written.setValue("windowY", 100);
+        written.setValue("filterState", filterState);
+        ASSERT_TRUE(written.save());
+    }
+    EXPECT_LT(settingsFile().getSize(), static_cast<juce::int64>(fileBytes));
+    EXPECT_FALSE(windowSettingsProblem(settingsFile()));
+    {
+        juce::PropertiesFile read(settingsFile(), options);
+        EXPECT_EQ(read.getValue("filterState").length(), filterState.length());
+        read.setValue("windowX", 200);
+        ASSERT_TRUE(read.save());
+    }
+    EXPECT_FALSE(windowSettingsProblem(settingsFile()));
 }
 
 TEST_F(WindowSettingsFileTest, ARefusedFileIsKeptAsTheUnreadableCopy)
