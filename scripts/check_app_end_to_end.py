@@ -31,10 +31,17 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              time; the server sees the connection closed) and the status line clears.
   close      closing the window while a request waits on a silent loopback server exits within
              3 s with status 0.
+  hostile-settings
+             with a window settings file of 50,000 nested elements in place (which overflows the
+             framework's parser), the app shows its window: the file is kept as
+             "<app>.unreadable.settings", and closing the window writes a fresh one.
+  load-pipe  "Load a saved state..." from the options menu, given a named pipe in the framework's
+             own file dialog (its name typed, Return pressed), leaves the window responsive and
+             the status line saying why; the pipe is remembered as the last state file.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
-through the same code, so it runs focus, options, field-after-dialog, generate, edit-keys, export
-and sound-server).
+through the same code, so it runs focus, options, field-after-dialog, generate, edit-keys, export,
+sound-server, hostile-settings and load-pipe).
 
 What the app shows is read from its window's pixels, in editor rectangles of the layout
 (ui/EditorLayout.cpp) at the default size, plus the files the app writes. Keys and clicks go
@@ -79,7 +86,9 @@ PAGE_AREA = (8, 52, 984, 568)
 PLAY_BUTTON = (20, 640, 72, 60)
 EXPORT_BUTTON_CENTRE = (929, 670)
 SAVE_BUTTON_FROM_BOTTOM_RIGHT = (-55, -24)  # in the export dialog
+FILE_NAME_FROM_BOTTOM_CENTRE = (0, -63)  # the file name box of the framework's file dialogs
 OPTIONS_MENU_FIRST_ITEM = (60, 12)  # in the standalone window's options menu
+NESTED_ELEMENTS = 50000  # in the hostile window settings file: about 350 KB
 
 # The MIDI-only build ("Lumvey MIDI") shows a routing hint under the header, which moves the
 # compose page's rows down; the transport bar stays at the bottom.
@@ -839,6 +848,93 @@ def case_close(app_factory):
         app.finish()
 
 
+def open_options_item(app, presses):
+    """Opens the options menu and picks its item `presses` down from the first with the keys, as
+    field-after-dialog does; returns the window that item opens."""
+    app.click_options()
+    app.wait_for(lambda: app.other_window() is not None, "the options menu")
+    menu = app.other_window()
+    app.wait_for(lambda: app.painted(menu), "the options menu to be painted")
+    app.button_down(OPTIONS_MENU_FIRST_ITEM, window=menu)
+    app.wait_for(lambda: app.dpy.get_input_focus().focus == menu, "the menu to take the focus")
+    app.key("Up")
+    app.key("Down")
+    for _ in range(presses):
+        app.key("Down")
+    app.key("Return")
+    app.wait_for(lambda: app.other_window() not in (None, menu), "the window of the menu item")
+    app.button_up()
+    return app.other_window()
+
+
+def window_settings_file(app, kind=""):
+    """The app's own window settings file, "<app>.settings" in ~/.config, or its kept copy."""
+    return os.path.join(app.home, ".config", app.name + kind + ".settings")
+
+
+def case_hostile_settings(app_factory):
+    app = app_factory(None, {})
+    try:
+        hostile = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                   + "<a>" * NESTED_ELEMENTS + "</a>" * NESTED_ELEMENTS + "</PROPERTIES>\n")
+        with open(window_settings_file(app), "w") as out:
+            out.write(hostile)
+        app.start()
+        app.screenshot("hostile-settings")
+        kept = window_settings_file(app, ".unreadable")
+        if not os.path.exists(kept):
+            fail("the hostile settings file was not kept as %s" % os.path.basename(kept))
+        with open(kept) as copy:
+            if copy.read() != hostile:
+                fail("the kept copy differs from the hostile settings file")
+        app.close()
+        with open(window_settings_file(app)) as fresh:
+            written = fresh.read()
+        if "<PROPERTIES>" not in written or "<a>" in written:
+            fail("closing did not write a fresh settings file: %r" % written[:200])
+        print("hostile settings kept as %s; a fresh file of %d bytes written at close"
+              % (os.path.basename(kept), len(written)))
+    finally:
+        app.finish()
+
+
+def case_load_pipe(app_factory):
+    app = app_factory(None, {})
+    try:
+        documents = os.path.join(app.home, "Documents")  # where the dialog opens
+        os.makedirs(documents)
+        pipe = os.path.join(documents, "pipe.state")
+        os.mkfifo(pipe)
+        app.start()
+        idle_play = app.wait_stable(PLAY_BUTTON)
+        status = app.wait_stable(STATUS_LINE)
+
+        dialog = open_options_item(app, 2)  # "Load a saved state..."
+        app.wait_for(lambda: app.painted(dialog), "the load dialog to be painted")
+        app.screenshot("load-dialog", dialog)
+        size = dialog.get_geometry()
+        app.click(FILE_NAME_FROM_BOTTOM_CENTRE, window=dialog,
+                  anchor=(size.width // 2, size.height))
+        app.type_text("pipe.state")
+        app.key("Return")
+        app.wait_for(lambda: app.other_window() is None, "the load dialog to close")
+        app.wait_change(STATUS_LINE, status, "the status line to say why", minimum=10)
+        app.screenshot("load-pipe")
+
+        # The window answers: Play turns into Pause and back. (Without a window manager the
+        # keyboard focus stays with the closed dialog, so the buttons are clicked.)
+        app.click(centre(PLAY_BUTTON))
+        app.wait_change(PLAY_BUTTON, idle_play, "a click to turn Play into Pause")
+        app.click(centre(PLAY_BUTTON))
+        app.wait_same(PLAY_BUTTON, idle_play, "a second click to show Play again")
+        app.close()
+        with open(window_settings_file(app)) as settings:
+            if pipe not in settings.read():
+                fail("the pipe was not remembered as the last state file")
+    finally:
+        app.finish()
+
+
 CASES = {
     "focus": (case_focus, None),
     "options": (case_options, None),
@@ -850,6 +946,8 @@ CASES = {
     "export": (case_export, builtin_settings),
     "streaming": (case_streaming, "factory"),
     "close": (case_close, "factory"),
+    "hostile-settings": (case_hostile_settings, "factory"),
+    "load-pipe": (case_load_pipe, "factory"),
 }
 
 
