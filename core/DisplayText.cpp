@@ -1,5 +1,7 @@
 #include "core/DisplayText.h"
 
+#include <string>
+
 namespace lumvey
 {
 namespace
@@ -36,6 +38,20 @@ std::string shortenForDisplay(std::string_view text, std::size_t maxCharacters)
         }
     }
     return std::string(text);
+}
+
+std::string withThousandsSeparators(std::int64_t value)
+{
+    const auto digits = std::to_string(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    std::string grouped = digits.substr(0, sign);
+    for (std::size_t i = sign; i < digits.size(); ++i)
+    {
+        if (i > sign && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 } // namespace lumvey

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,8 @@ namespace lumvey
 // maxCharacters - 1 code points followed by an ellipsis (U+2026). A cut never splits a
 // character. maxCharacters below 1 counts as 1.
 std::string shortenForDisplay(std::string_view text, std::size_t maxCharacters);
+
+// The number in decimal with a comma between each group of three digits: 16384 as "16,384".
+std::string withThousandsSeparators(std::int64_t value);
 
 } // namespace lumvey

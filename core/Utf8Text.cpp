@@ -188,4 +188,16 @@ std::string validUtf8PerCodePoint(std::string_view bytes)
     return out;
 }
 
+std::string_view leadingCharacters(std::string_view text, std::size_t maxCharacters)
+{
+    // Fewer bytes than characters allowed: nothing to count.
+    if (text.size() <= maxCharacters)
+        return text;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (!isContinuation(byteAt(text, at)) && ++characters > maxCharacters)
+            return text.substr(0, at);
+    return text;
+}
+
 } // namespace lumvey

@@ -38,4 +38,9 @@ std::string validUtf8(std::string_view bytes);
 // point and becomes one U+FFFD; every other ill-formed part is replaced as validUtf8 does.
 std::string validUtf8PerCodePoint(std::string_view bytes);
 
+// The longest start of the text that holds at most maxCharacters characters, ending where a
+// character ends: a cut never splits a UTF-8 sequence. Each byte that is no continuation byte
+// starts a character, so stray continuation bytes stay with the character before them.
+std::string_view leadingCharacters(std::string_view text, std::size_t maxCharacters);
+
 } // namespace lumvey

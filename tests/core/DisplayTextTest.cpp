@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumvey
@@ -32,6 +34,22 @@ TEST(ShortenForDisplay, CutsLongTextsAtACharacterAndAddsAnEllipsis)
     };
     for (const auto& c : cases)
         EXPECT_EQ(shortenForDisplay(c.text, c.limit), c.expected) << c.text.substr(0, 20);
+}
+
+TEST(WithThousandsSeparators, GroupsThreeDigitsFromTheRight)
+{
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1'000, "1,000"},
+        {16'384, "16,384"},
+        {1'000'000, "1,000,000"},
+        {16'777'216, "16,777,216"},
+        {-1'600'000, "-1,600,000"},
+        {INT64_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(withThousandsSeparators(value), expected);
 }
 
 } // namespace

@@ -124,5 +124,37 @@ TEST(Utf8Text, EveryCodePointIsWrittenAsItselfOrTheReplacement)
     }
 }
 
+// A cut keeps whole characters: never part of a sequence of one to four bytes.
+TEST(Utf8Text, TheLeadingCharactersEndWhereACharacterEnds)
+{
+    const std::string e = "\xC3\xA9";            // U+00E9, two bytes
+    const std::string note = "\xE2\x99\xAD";     // U+266D, three bytes
+    const std::string keys = "\xF0\x9F\x8E\xB9"; // U+1F3B9, four bytes
+    struct Case
+    {
+        std::string text;
+        std::size_t count;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"", 3, ""},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"abc", 0, ""},
+        {e + e + e, 2, e + e},
+        {note + "x" + keys, 2, note + "x"},
+        {keys + keys, 1, keys},
+        {"a" + keys + "b", 2, "a" + keys},
+        {e + note + keys, 3, e + note + keys},
+        // Stray continuation bytes stay with the character before them.
+        {"a\x80\x80"
+         "b",
+         1, "a\x80\x80"},
+        {std::string(5000, 'x'), 4096, std::string(4096, 'x')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leadingCharacters(c.text, c.count), c.expected) << c.text << " " << c.count;
+}
+
 } // namespace
 } // namespace lumvey
