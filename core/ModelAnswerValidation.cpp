@@ -7,6 +7,7 @@
 #include "core/Key.h"
 #include "core/Rng.h"
 #include "core/RomanNumerals.h"
+#include "core/SequenceBounds.h"
 
 #include <algorithm>
 #include <array>
@@ -725,6 +726,9 @@ ValidationResult validateModelProgression(std::string_view text, const Generatio
     materialiseStepStarts(sequence);
     splitOverlongSteps(sequence);
     revoiceSequence(sequence, voicing);
+    // The description and the roman-numeral labels come from the answer as written, of any
+    // length: they are cut to what a progression holds.
+    cutFreeText(sequence);
 
     result.status =
         result.repairs.empty() ? ValidationStatus::accepted : ValidationStatus::repaired;

@@ -44,9 +44,10 @@ inline constexpr int chordEntryReadLimit = 64;
 
 // Reads a model's reply leniently into a voiced progression for the request it answered,
 // repairing what it can (each repair noted) and rejecting it only when nothing usable remains.
-// Texts of the reply quoted in notes are cut to a short length. Pure: safe to call from any
-// thread; its cost grows with the length of the text but not with the number of entries beyond
-// the read limit.
+// Texts of the reply quoted in notes are cut to a short length; the texts the progression keeps
+// (its description, its chords' roman-numeral labels) to its bounds (core/SequenceBounds.h). Pure:
+// safe to call from any thread; its cost grows with the length of the text but not with the number
+// of entries beyond the read limit.
 ValidationResult validateModelProgression(std::string_view text, const GenerationSpec& spec,
                                           const VoicingOptions& voicing);
 

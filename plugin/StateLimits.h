@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SequenceBounds.h"
 #include "core/XmlShape.h"
 
 #include <cstddef>
@@ -7,8 +8,9 @@
 
 // How far a saved state may grow in each of its dimensions. A state beyond any of these is not
 // restored and changes nothing. Each is far above what this program writes (the figures after
-// each), so no state it saved is ever refused, yet together they keep what a hostile or damaged
-// state costs to restore, save again, export and play in proportion to its size.
+// each), and the program keeps every progression it holds within them, so no state it saved is
+// ever refused, yet together they keep what a hostile or damaged state costs to restore, save
+// again, export and play in proportion to its size.
 namespace lumvey::state::limits
 {
 
@@ -28,16 +30,12 @@ constexpr std::size_t valueBytes = 1024 * 1024;
 constexpr XmlShapeLimits document{textBytes,  elements,      depth,     attributesPerElement,
                                   attributes, distinctNames, nameBytes, valueBytes};
 
-// Steps: the editor never makes one longer than 64 beats, and a progression rarely runs past a
-// few hundred bars. Starts and lengths are ticks, 96 to the beat.
-constexpr std::int64_t latestStartTicks = std::int64_t{1} << 24; // 174,762 beats
-constexpr std::int64_t longestStepTicks = 1024 * 96;             // 1,024 beats
-// A voiced chord holds at most 128 different notes, usually three to eight. Hand-drawn notes are
-// merged per pitch where they touch, usually a few dozen on the few steps drawn by hand; the
-// player reads every drawn note of a sounding step at every audio block, so their number in all
-// is bounded too, which keeps a block's work within its deadline however the steps overlap.
-constexpr int notesPerStep = 256;
-constexpr int drawnNotesPerStep = 1'024;
-constexpr int drawnNotesInAll = 16'384;
+// Steps: the progression's own bounds (core/SequenceBounds.h), within which the program keeps
+// every progression it holds.
+constexpr std::int64_t latestStartTicks = bounds::latestStartTicks;
+constexpr std::int64_t longestStepTicks = bounds::longestStepTicks;
+constexpr int notesPerStep = bounds::notesPerStep;
+constexpr int drawnNotesPerStep = bounds::drawnNotesPerStep;
+constexpr int drawnNotesInAll = bounds::drawnNotesInAll;
 
 } // namespace lumvey::state::limits

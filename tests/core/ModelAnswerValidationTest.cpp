@@ -3,6 +3,7 @@
 #include "core/JsonValue.h"
 #include "core/Rng.h"
 #include "core/RomanNumerals.h"
+#include "core/SequenceBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,23 @@ TEST(ModelAnswerValidationTest, CleanAnswerIsAcceptedAsItIs)
     EXPECT_EQ(symbolsOf(result.sequence), (std::vector<std::string>{"C", "Am", "F", "G"}));
     for (const auto& step : result.sequence.steps)
         EXPECT_FALSE(step.notes.notes.empty()) << "every chord is voiced";
+}
+
+// A model may answer with texts of any length: what the progression keeps of them is cut to its
+// bounds, never inside a character (U+266D takes three bytes).
+TEST(ModelAnswerValidationTest, TheDescriptionAndRomanLabelsAreCutToTheProgressionsBounds)
+{
+    std::string flats;
+    for (int i = 0; i < 5000; ++i)
+        flats += "\xE2\x99\xAD";
+    const auto result = validate(R"({"key":"C major","description":")" + flats +
+                                     R"(","chords":[{"symbol":"C","degree":")" + flats +
+                                     R"(","beats":4},{"symbol":"G","beats":4}]})",
+                                 request());
+    ASSERT_NE(result.status, ValidationStatus::rejected) << result.error;
+    EXPECT_EQ(result.sequence.description, flats.substr(0, 3 * bounds::descriptionCharacters));
+    ASSERT_TRUE(result.sequence.steps[0].chord);
+    EXPECT_EQ(result.sequence.steps[0].chord->roman, flats.substr(0, 3 * bounds::romanCharacters));
 }
 
 // Many repairs in one answer: each note in the order the repairs are made, with its step.
