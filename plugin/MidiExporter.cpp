@@ -1,6 +1,7 @@
 #include "plugin/MidiExporter.h"
 
 #include "ai/ProviderText.h"
+#include "core/DisplayText.h"
 #include "core/Genres.h"
 #include "core/Key.h"
 #include "core/Presets.h"
@@ -9,10 +10,15 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <variant>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumvey
 {
@@ -61,22 +67,23 @@ juce::MidiMessageSequence tempoTrack(const Sequence& sequence)
     return track;
 }
 
-// The note track; none when the progression has more notes than an export holds, or an event
-// beyond the latest tick a file can hold, where it would be written at another tick.
-std::optional<juce::MidiMessageSequence> noteTrack(const Sequence& sequence, const PlayFeel& feel)
+// The note track; the failure when the progression has more notes than an export holds, or an
+// event beyond the latest tick a file can hold, where it would be written at another tick.
+std::variant<juce::MidiMessageSequence, MidiExporter::Failure> noteTrack(const Sequence& sequence,
+                                                                         const PlayFeel& feel)
 {
     // The track ends with the progression at the earliest, so a progression too long for a file
     // is refused before it is rendered.
     const double progressionEnd = sequence.totalBeats() * ticksPerQuarterNote;
     if (!fitsInFile(progressionEnd))
-        return std::nullopt;
+        return MidiExporter::Failure::PastLatestTick;
 
     // One note more than an export holds tells that there are too many: a file that leaves
     // notes out is never written.
     std::vector<NoteEvent> notes;
     renderEvents(sequence, feel, 0.0, sequence.totalBeats() + 0.25, notes, mostExportedNotes + 1);
     if (notes.size() > mostExportedNotes)
-        return std::nullopt;
+        return MidiExporter::Failure::TooManyNotes;
 
     std::vector<juce::MidiMessage> events;
     events.reserve(2 * notes.size());
@@ -85,7 +92,7 @@ std::optional<juce::MidiMessageSequence> noteTrack(const Sequence& sequence, con
         const auto start = std::max(note.startBeat, 0.0) * ticksPerQuarterNote;
         const auto end = std::max(note.endBeat, note.startBeat) * ticksPerQuarterNote;
         if (!fitsInFile(start) || !fitsInFile(end))
-            return std::nullopt;
+            return MidiExporter::Failure::PastLatestTick;
         const auto velocity = static_cast<juce::uint8>(std::clamp(note.velocity, 0, 127));
         // Ticks stay real numbers here: the file writer rounds them.
         events.push_back(juce::MidiMessage::noteOn(fileChannel, note.note & 0x7f, velocity)
@@ -102,6 +109,64 @@ std::optional<juce::MidiMessageSequence> noteTrack(const Sequence& sequence, con
     if (progressionEnd > track.getEndTime())
         track.addEvent(juce::MidiMessage::endOfTrack(), progressionEnd);
     return track;
+}
+
+MidiExporter::Failure failureOf(int error)
+{
+    switch (error)
+    {
+    case ENOSPC:
+    case EDQUOT:
+        return MidiExporter::Failure::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return MidiExporter::Failure::ReadOnly;
+    default:
+        return MidiExporter::Failure::Unknown;
+    }
+}
+
+// Makes the folder and any of its parents that are missing: 0, or the error of the first that
+// could not be made. Something else of the folder's name is left for the write to fail on.
+int makeFolder(const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return 0;
+    if (const auto parent = folder.getParentDirectory(); parent != folder)
+        if (const int error = makeFolder(parent); error != 0)
+            return error;
+    if (::mkdir(folder.getFullPathName().toRawUTF8(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// Writes the bytes as a new file: 0, or the error of the step that failed. Written with the
+// system's own calls, whose errors tell a read-only folder from a full disk.
+int writeNewFile(const juce::File& file, const void* data, std::size_t size)
+{
+    const int handle =
+        ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (handle < 0)
+        return errno;
+    const auto* bytes = static_cast<const char*>(data);
+    int error = 0;
+    while (size > 0)
+    {
+        const auto written = ::write(handle, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            error = written < 0 ? errno : EIO;
+            break;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    if (::close(handle) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 } // namespace
@@ -122,44 +187,65 @@ juce::String MidiExporter::suggestedFileName(const Sequence& sequence, const Pla
     return juce::File::createLegalFileName(name) + ".mid";
 }
 
-bool MidiExporter::writeToFile(const Sequence& sequence, const juce::File& target,
-                               const PlayFeel& feel)
+MidiExporter::WriteResult MidiExporter::writeToFile(const Sequence& sequence,
+                                                    const juce::File& target, const PlayFeel& feel)
 {
     if (sequence.steps.empty())
-        return false;
+        return {Failure::NoSteps};
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote(ticksPerQuarterNote);
-    const auto notes = noteTrack(sequence, feel);
-    if (!notes)
-        return false;
+    auto notes = noteTrack(sequence, feel);
+    if (const auto* failure = std::get_if<Failure>(&notes))
+        return {*failure};
     file.addTrack(tempoTrack(sequence));
-    file.addTrack(*notes);
+    file.addTrack(std::get<juce::MidiMessageSequence>(notes));
 
     juce::MemoryOutputStream bytes;
     if (!file.writeTo(bytes, 1))
-        return false;
+        return {Failure::Unknown};
 
     // The file is written beside the target under a hidden temporary name and takes the
     // target's place only once it is complete: a failed write (a full disk, a folder without
     // write permission) leaves neither a partial file nor a damaged earlier one behind.
     if (target.isDirectory())
-        return false;
-    target.getParentDirectory().createDirectory();
+        return {Failure::Folder};
+    if (const int error = makeFolder(target.getParentDirectory()); error != 0)
+        return {failureOf(error)};
     const juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile(), 32768);
-        if (!out.openedOk())
-            return false;
-        out.write(bytes.getData(), bytes.getDataSize());
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
+    if (const int error = writeNewFile(temporary.getFile(), bytes.getData(), bytes.getDataSize());
+        error != 0)
+        return {failureOf(error)};
     // A short write (the disk filled up, a file size limit) is not always reported as an error.
     if (temporary.getFile().getSize() != static_cast<juce::int64>(bytes.getDataSize()))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+        return {Failure::Unknown};
+    if (!temporary.overwriteTargetFileWithTemporary())
+        return {Failure::Unknown};
+    return {};
+}
+
+juce::String MidiExporter::reasonSuffix(const WriteResult& result)
+{
+    switch (result.failure)
+    {
+    case Failure::TooManyNotes:
+        return ": more than " +
+               juce::String(withThousandsSeparators(static_cast<std::int64_t>(mostExportedNotes))) +
+               " notes";
+    case Failure::PastLatestTick:
+        return ": longer than " +
+               juce::String(withThousandsSeparators(static_cast<std::int64_t>(latestFileTick) /
+                                                    ticksPerQuarterNote)) +
+               " beats";
+    case Failure::Folder:
+        return ": that is a folder";
+    case Failure::ReadOnly:
+        return ": the folder is read-only";
+    case Failure::DiskFull:
+        return ": the disk is full";
+    default: // written, or no reason known
+        return {};
+    }
 }
 
 } // namespace lumvey

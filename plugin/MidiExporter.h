@@ -17,13 +17,37 @@ struct MidiExporter
     // with ".mid" appended. A sharp key is spelled "F sharp minor".
     static juce::String suggestedFileName(const Sequence& sequence, const PlayFeel& feel);
 
+    // Why a file was not written.
+    enum class Failure
+    {
+        None,           // written
+        NoSteps,        // a progression without steps
+        TooManyNotes,   // more than a million notes
+        PastLatestTick, // an event past the latest tick a file holds
+        Folder,         // the target is a folder
+        ReadOnly,       // the folder may not be written (or made)
+        DiskFull,       // no room left on the disk (or in the user's quota)
+        Unknown,        // a write failure whose cause is not told
+    };
+
+    struct WriteResult
+    {
+        Failure failure = Failure::None;
+
+        bool wasWritten() const { return failure == Failure::None; }
+    };
+
     // Renders the progression with the playing style and writes the file, replacing whatever
-    // file is at the target only once the new one is complete. False for a progression without
-    // steps, for one with an event past the latest tick a file holds (0x0FFFFFFF, about 279,620
-    // beats) or with more than a million notes, and for any failure to write or replace; then
-    // the target is as it was.
-    static bool writeToFile(const Sequence& sequence, const juce::File& target,
-                            const PlayFeel& feel);
+    // file is at the target only once the new one is complete. Refuses a progression without
+    // steps, with an event past the latest tick a file holds (0x0FFFFFFF, about 279,620 beats)
+    // or with more than a million notes; fails on any failure to write or replace. Then the
+    // target is as it was.
+    static WriteResult writeToFile(const Sequence& sequence, const juce::File& target,
+                                   const PlayFeel& feel);
+
+    // ": " and why the file was not written, for the status line after "Could not write
+    // <name>"; empty when it was written or the reason is not known.
+    static juce::String reasonSuffix(const WriteResult& result);
 
     MidiExporter() = delete;
 };

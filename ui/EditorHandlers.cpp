@@ -345,8 +345,10 @@ void LumveyEditor::exportChosenFile(const Sequence& sequence, const juce::File& 
 {
     if (chosen.getFullPathName().isEmpty())
         return;
-    const bool written = MidiExporter::writeToFile(sequence, chosen, processor.currentPlayFeel());
-    showStatusDirectly(*this, (written ? "Exported " : "Could not write ") + chosen.getFileName());
+    const auto written = MidiExporter::writeToFile(sequence, chosen, processor.currentPlayFeel());
+    showStatusDirectly(*this, written.wasWritten() ? "Exported " + chosen.getFileName()
+                                                   : "Could not write " + chosen.getFileName() +
+                                                         MidiExporter::reasonSuffix(written));
 }
 
 juce::File LumveyEditor::beginExportDrag()
@@ -358,16 +360,18 @@ juce::File LumveyEditor::beginExportDrag()
     const auto feel = processor.currentPlayFeel();
     const auto folder = privateDragFolder();
     juce::File result;
+    juce::String reason;
     if (folder != juce::File())
     {
         const auto file = folder.getChildFile(MidiExporter::suggestedFileName(*sequence, feel));
-        if (MidiExporter::writeToFile(*sequence, file, feel))
+        const auto written = MidiExporter::writeToFile(*sequence, file, feel);
+        if (written.wasWritten())
             result = file;
+        reason = MidiExporter::reasonSuffix(written);
     }
 
-    showStatusDirectly(*this, result.existsAsFile()
-                                  ? "Dragging " + result.getFileName()
-                                  : juce::String("Could not prepare MIDI for drag"));
+    showStatusDirectly(*this, result.existsAsFile() ? "Dragging " + result.getFileName()
+                                                    : "Could not prepare MIDI for drag" + reason);
     return result;
 }
 

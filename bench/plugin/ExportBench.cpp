@@ -78,7 +78,7 @@ void writeToFile(benchmark::State& state, ExportCase (*makeCase)())
     const auto target = folder.getChildFile("progression.mid");
 
     for (auto _ : state)
-        if (!MidiExporter::writeToFile(sequence, target, feel))
+        if (!MidiExporter::writeToFile(sequence, target, feel).wasWritten())
             state.SkipWithError("the export was refused");
 
     std::vector<NoteEvent> notes;

@@ -23,6 +23,7 @@ namespace
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::UnorderedElementsAreArray;
+using Failure = MidiExporter::Failure;
 
 Step chordStep(std::vector<int> notes, int ticks = 384, std::optional<int> start = {})
 {
@@ -146,7 +147,7 @@ TEST_F(MidiExporterTest, WritesTheExactBytesOfAOneChordFile)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, {}));
+        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, {}).wasWritten());
         auto expected = headerAndTempoTrack;
         expected.insert(expected.end(), c.noteTrack.begin(), c.noteTrack.end());
         EXPECT_THAT(test::bytesOf(file), ElementsAreArray(expected));
@@ -221,7 +222,7 @@ TEST_F(MidiExporterTest, AnIndependentReaderFindsTheHeaderBothTracksAndEveryNote
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, c.feel));
+        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, c.feel).wasWritten());
 
         const auto read = test::readMidiFileIndependently(file);
         ASSERT_TRUE(read.isObject()) << "mido could not read the file";
@@ -285,7 +286,7 @@ TEST_F(MidiExporterTest, TheNoteTrackLastsAsLongAsTheProgression)
     {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(juce::roundToInt(c.sequence.totalBeats() * 960.0), c.ticks);
-        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, c.feel));
+        ASSERT_TRUE(MidiExporter::writeToFile(c.sequence, file, c.feel).wasWritten());
         const auto read = test::readMidiFileIndependently(file);
         ASSERT_TRUE(read.isObject()) << "mido could not read the file";
         const auto* messages = read["tracks"][1]["messages"].getArray();
@@ -303,7 +304,7 @@ TEST_F(MidiExporterTest, AKnownProgressionLandsOnKnownTicks)
     // another step ends one tick early, so a synthesiser gets its note-off first.
     const auto sequence = sequenceOf(
         {chordStep({48, 52, 55}), chordStep({48, 52, 55}), restStep(96), chordStep({43, 50}, 192)});
-    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}).wasWritten());
     const auto read = test::readMidiFileIndependently(file);
     ASSERT_TRUE(read.isObject());
     EXPECT_THAT(notesOf(read["tracks"][1]),
@@ -323,7 +324,7 @@ TEST_F(MidiExporterTest, APitchStruckAgainBeforeItsEndIsReleasedFirst)
     // from tick 0 to 3840 (step 1), and again from tick 1920 (step 0, cut short by the next
     // step's start).
     const auto sequence = sequenceOf({chordStep({60}, 384, 192), chordStep({60}, 384, 0)}, 120);
-    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}).wasWritten());
     const auto read = test::readMidiFileIndependently(file);
     ASSERT_TRUE(read.isObject());
 
@@ -342,11 +343,11 @@ TEST_F(MidiExporterTest, APitchStruckAgainBeforeItsEndIsReleasedFirst)
 TEST_F(MidiExporterTest, RefusesAnEmptyProgressionAndTouchesNothing)
 {
     ASSERT_TRUE(file.replaceWithText("keep me"));
-    EXPECT_FALSE(MidiExporter::writeToFile(Sequence{}, file, {}));
+    EXPECT_EQ(MidiExporter::writeToFile(Sequence{}, file, {}).failure, Failure::NoSteps);
     EXPECT_EQ(file.loadFileAsString(), "keep me");
 
     const auto absent = file.getSiblingFile("never-written.mid");
-    EXPECT_FALSE(MidiExporter::writeToFile(Sequence{}, absent, {}));
+    EXPECT_EQ(MidiExporter::writeToFile(Sequence{}, absent, {}).failure, Failure::NoSteps);
     EXPECT_FALSE(absent.exists());
 }
 
@@ -382,12 +383,13 @@ TEST_F(MidiExporterTest, WritesEveryEventAtItsTickUpToTheLatestAFileHoldsAndRefu
     {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(file.replaceWithText("keep me"));
-        EXPECT_EQ(MidiExporter::writeToFile(c.sequence, file, {}), c.written);
+        const auto refusal = c.written ? Failure::None : Failure::PastLatestTick;
+        EXPECT_EQ(MidiExporter::writeToFile(c.sequence, file, {}).failure, refusal);
         if (!c.written)
         {
             EXPECT_EQ(file.loadFileAsString(), "keep me");
             const auto absent = file.withFileExtension(".absent.mid");
-            EXPECT_FALSE(MidiExporter::writeToFile(c.sequence, absent, {}));
+            EXPECT_EQ(MidiExporter::writeToFile(c.sequence, absent, {}).failure, refusal);
             EXPECT_FALSE(absent.exists());
             absent.deleteFile();
             continue;
@@ -419,10 +421,11 @@ TEST_F(MidiExporterTest, WritesAMillionNotesAndRefusesOneMore)
 {
     constexpr int mostNotes = 1'000'000;
     ASSERT_TRUE(file.replaceWithText("keep me"));
-    EXPECT_FALSE(MidiExporter::writeToFile(blockChordsOf(mostNotes + 1), file, {}));
+    EXPECT_EQ(MidiExporter::writeToFile(blockChordsOf(mostNotes + 1), file, {}).failure,
+              Failure::TooManyNotes);
     EXPECT_EQ(file.loadFileAsString(), "keep me") << "no file that leaves notes out";
 
-    ASSERT_TRUE(MidiExporter::writeToFile(blockChordsOf(mostNotes), file, {}));
+    ASSERT_TRUE(MidiExporter::writeToFile(blockChordsOf(mostNotes), file, {}).wasWritten());
     // Only counted, and with the framework's reader: mido takes some 20 s over two million
     // messages. The other tests read every note's tick with mido.
     juce::FileInputStream in(file);
@@ -438,12 +441,12 @@ TEST_F(MidiExporterTest, ReplacesALongerFileAndCreatesMissingFolders)
 {
     const auto sequence = sequenceOf({chordStep({60, 64, 67}, 96)}, 120);
     ASSERT_TRUE(file.replaceWithText(juce::String::repeatedString("old ", 1000)));
-    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}).wasWritten());
     EXPECT_EQ(file.getSize(), 14 + 8 + 29 + 8 + 25) << "nothing of the old file may remain";
 
     const juce::TemporaryFile folder;
     const auto nested = folder.getFile().getChildFile("a").getChildFile("b").getChildFile("c.mid");
-    EXPECT_TRUE(MidiExporter::writeToFile(sequence, nested, {}));
+    EXPECT_TRUE(MidiExporter::writeToFile(sequence, nested, {}).wasWritten());
     EXPECT_EQ(test::bytesOf(nested), test::bytesOf(file));
     folder.getFile().deleteRecursively();
 }
@@ -453,13 +456,22 @@ TEST_F(MidiExporterTest, FailsOnATargetThatCannotBeWritten)
     const auto sequence = sequenceOf({chordStep({60})});
     const juce::TemporaryFile folder;
     ASSERT_TRUE(folder.getFile().createDirectory());
-    EXPECT_FALSE(MidiExporter::writeToFile(sequence, folder.getFile(), {})) << "a folder";
+    EXPECT_EQ(MidiExporter::writeToFile(sequence, folder.getFile(), {}).failure, Failure::Folder);
     EXPECT_TRUE(folder.getFile().isDirectory());
 
     const auto underAFile = file.getChildFile("inside.mid");
     ASSERT_TRUE(file.replaceWithText("a plain file, not a folder"));
-    EXPECT_FALSE(MidiExporter::writeToFile(sequence, underAFile, {})) << "a path through a file";
+    EXPECT_EQ(MidiExporter::writeToFile(sequence, underAFile, {}).failure, Failure::Unknown)
+        << "a path through a file";
     folder.getFile().deleteRecursively();
+
+    // The system's folder of kernel objects lets no one create a file or folder, not even root.
+    const juce::File system("/sys");
+    EXPECT_EQ(MidiExporter::writeToFile(sequence, system.getChildFile("lumvey.mid"), {}).failure,
+              Failure::ReadOnly);
+    EXPECT_EQ(MidiExporter::writeToFile(sequence, system.getChildFile("lumvey/a.mid"), {}).failure,
+              Failure::ReadOnly)
+        << "a folder that cannot be made";
 }
 
 // A write that breaks off part way (here at a file size limit, as on a full disk) must neither
@@ -480,22 +492,23 @@ TEST_F(MidiExporterTest, AWriteThatBreaksOffKeepsTheEarlierFileAndLeavesNothingB
     ::rlimit limited = saved;
     limited.rlim_cur = 40; // the header and part of the first track
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool replaced = MidiExporter::writeToFile(sequence, target, {});
-    const bool created = MidiExporter::writeToFile(sequence, fresh, {});
+    const auto replaced = MidiExporter::writeToFile(sequence, target, {});
+    const auto created = MidiExporter::writeToFile(sequence, fresh, {});
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     ::signal(SIGXFSZ, SIG_DFL);
 
-    EXPECT_FALSE(replaced);
-    EXPECT_FALSE(created);
+    // The limit is the process's, not the disk's: no reason is told.
+    EXPECT_EQ(replaced.failure, Failure::Unknown);
+    EXPECT_EQ(created.failure, Failure::Unknown);
     EXPECT_EQ(target.loadFileAsString(), "the user's earlier file");
     EXPECT_FALSE(fresh.exists());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1)
         << "no temporary file left behind";
 
     // Without the limit the same write replaces the earlier file.
-    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}));
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}).wasWritten());
     ASSERT_GT(file.getSize(), static_cast<juce::int64>(limited.rlim_cur));
-    EXPECT_TRUE(MidiExporter::writeToFile(sequence, target, {}));
+    EXPECT_TRUE(MidiExporter::writeToFile(sequence, target, {}).wasWritten());
     EXPECT_EQ(test::bytesOf(target), test::bytesOf(file));
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
     folder.deleteRecursively();

@@ -612,7 +612,8 @@ TEST_F(ProcessorStateTest, RestoredStepsExportWhereTheyStand)
     ASSERT_EQ(processor.currentSequence()->steps.size(), starts.size());
 
     const auto file = home.folder.getChildFile("restored.mid");
-    ASSERT_TRUE(MidiExporter::writeToFile(*processor.currentSequence(), file, PlayFeel{}));
+    ASSERT_TRUE(
+        MidiExporter::writeToFile(*processor.currentSequence(), file, PlayFeel{}).wasWritten());
     const auto read = test::readMidiFileIndependently(file);
     ASSERT_TRUE(read.isObject()) << "mido could not read the file";
     std::vector<std::int64_t> noteOns;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -819,7 +820,8 @@ TEST_F(EditorHandlers, ADragFolderWithoutWritePermissionStartsNoDrag)
         result = editor.beginExportDrag();
     }
     EXPECT_EQ(result, juce::File());
-    EXPECT_EQ(editor.statusLabel.getText(), "Could not prepare MIDI for drag");
+    EXPECT_EQ(editor.statusLabel.getText(),
+              "Could not prepare MIDI for drag: the folder is read-only");
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 0);
 }
 
@@ -863,22 +865,43 @@ TEST_F(EditorHandlers, AChosenFileIsWrittenWholeOrNotAtAll)
     ::chmod(fixture.home.folder.getFullPathName().toRawUTF8(), 0755);
     const auto earlier = folder.getChildFile("earlier.mid");
 
+    // More notes than an export holds: 8,001 one-beat chords of 125 notes each.
+    std::vector<int> pitches(125);
+    std::iota(pitches.begin(), pitches.end(), 0);
+    auto tooManyNotes = sequence;
+    tooManyNotes.steps.assign(8'001, tooManyNotes.steps[0]);
+    for (auto& step : tooManyNotes.steps)
+    {
+        step.start.reset();
+        step.duration = Beats{96};
+        step.notes.notes = pitches;
+    }
+    // A chord past the latest tick a file holds (268,435,455 at 960 ticks a beat).
+    auto tooLong = sequence;
+    tooLong.steps.back().start = Beats{26'843'600};
+
     struct Case
     {
         const char* name;
         juce::File chosen;
         std::function<void()> prepare;
-        bool written;
+        const char* status; // nullptr: written; else after "Could not write " and the name
+        const Sequence* written = nullptr; // the progression written; null: the one shown
     };
     const Case cases[] = {
-        {"a new file", folder.getChildFile("new.mid"), [] {}, true},
-        {"replacing an earlier file", earlier, [&] { earlier.replaceWithText("earlier"); }, true},
+        {"a new file", folder.getChildFile("new.mid"), [] {}, nullptr},
+        {"replacing an earlier file", earlier, [&] { earlier.replaceWithText("earlier"); },
+         nullptr},
         {"a folder", folder.getChildFile("taken"),
-         [&] { folder.getChildFile("taken").createDirectory(); }, false},
+         [&] { folder.getChildFile("taken").createDirectory(); }, ": that is a folder"},
         {"a path through a file", folder.getChildFile("plain").getChildFile("x.mid"),
-         [&] { folder.getChildFile("plain").replaceWithText("plain"); }, false},
+         [&] { folder.getChildFile("plain").replaceWithText("plain"); }, ""},
         {"a folder without write permission", earlier, [&] { earlier.replaceWithText("earlier"); },
-         false},
+         ": the folder is read-only"},
+        {"more than a million notes", folder.getChildFile("many.mid"), [] {},
+         ": more than 1,000,000 notes", &tooManyNotes},
+        {"a chord past the latest tick", folder.getChildFile("long.mid"), [] {},
+         ": longer than 279,620 beats", &tooLong},
     };
     for (const auto& c : cases)
     {
@@ -891,14 +914,15 @@ TEST_F(EditorHandlers, AChosenFileIsWrittenWholeOrNotAtAll)
             std::optional<WithoutWriteAccess> locked;
             if (juce::String(c.name).contains("permission"))
                 locked.emplace(folder);
-            editor.exportChosenFile(sequence, c.chosen);
+            editor.exportChosenFile(c.written != nullptr ? *c.written : sequence, c.chosen);
         }
 
-        const auto expectedStatus =
-            (c.written ? "Exported " : "Could not write ") + c.chosen.getFileName();
+        const auto expectedStatus = c.status == nullptr
+                                        ? "Exported " + c.chosen.getFileName()
+                                        : "Could not write " + c.chosen.getFileName() + c.status;
         EXPECT_EQ(processor.statusText, expectedStatus);
         EXPECT_EQ(editor.statusLabel.getText(), expectedStatus);
-        if (c.written)
+        if (c.status == nullptr)
         {
             EXPECT_EQ(notesInFile(c.chosen), expectedNotes(sequence, processor.currentPlayFeel()));
             continue;
