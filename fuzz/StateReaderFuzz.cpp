@@ -1,6 +1,7 @@
 // Saved plug-in state comes from hosts and project files: its reader must survive any bytes,
 // give only progressions within the format's limits, and give the same progression again when
 // what it read is saved and read back.
+#include "core/SequenceBounds.h"
 #include "plugin/SequenceState.h"
 #include "plugin/StateBlock.h"
 #include "plugin/StateLimits.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <variant>
 
 namespace
 {
@@ -60,11 +62,20 @@ void checkLimits(const lumvey::Sequence& sequence)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace lumvey;
-    const auto xml = state::readBlock(data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)));
+    const auto limitedSize = std::min<std::size_t>(size, 1 << 20);
+    auto block = state::readBlock(data, static_cast<int>(limitedSize));
+    const auto* xml = std::get_if<std::unique_ptr<juce::XmlElement>>(&block);
+    // The checks before parsing (the ones a progression's own state is held to) refuse what the
+    // reader refuses, for the same reason, but for documents that do not parse.
+    const auto refusedEarly = state::blockRefusal(data, limitedSize);
     if (xml == nullptr)
+    {
+        check(std::get<state::Refusal>(block) == refusedEarly.value_or(state::Refusal::Damaged));
         return 0;
+    }
+    check(!refusedEarly);
 
-    const auto tree = juce::ValueTree::fromXml(*xml);
+    const auto tree = juce::ValueTree::fromXml(**xml);
     for (const auto& child : tree)
         if (child.hasType("PARAM"))
             (void) state::leadingNumber(child["value"].toString());
@@ -75,10 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void) state::readInt(settings, "rhythmPattern", 1);
     (void) state::readDouble(settings, "rhythmAmount", 0.7);
 
-    const auto sequence = state::readSequence(settings.getChildWithName(state::ids::LumveySequence));
-    if (!sequence)
+    const auto read = state::readSequence(settings.getChildWithName(state::ids::LumveySequence));
+    const auto* sequence = std::get_if<Sequence>(&read);
+    if (sequence == nullptr)
         return 0;
     checkLimits(*sequence);
-    check(state::readSequence(state::toValueTree(*sequence)) == sequence);
+    // What the reader takes lies within the bounds the program keeps its progressions in.
+    check(!stepBoundPassed(*sequence));
+    const auto again = state::readSequence(state::toValueTree(*sequence));
+    check(std::holds_alternative<Sequence>(again) && std::get<Sequence>(again) == *sequence);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/Voicing.h"
 #include "plugin/ParameterReaders.h"
 #include "plugin/SequencePlayer.h"
+#include "plugin/StateRefusal.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,7 +62,8 @@ public:
     void setCurrentProgram(int) override {}
     const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
-    // The saved plug-in state (ProcessorState.cpp).
+    // The saved plug-in state (ProcessorState.cpp). A state that is not restored changes
+    // nothing, and the status line says why ("Not restored: ...").
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
@@ -160,7 +162,8 @@ public:
     std::atomic<int> rhythmPattern{1}; // Breathe
     std::atomic<double> rhythmAmount{0.7};
 
-    // Sets the status line and tells the editor (onStatusChanged). Message thread only.
+    // Sets the status line and tells the editor (onStatusChanged). Message thread only. The
+    // standalone app's own checks of a state file report here too.
     void setStatus(const juce::String& text);
     // A fresh seed for vary, shuffle and the rhythm reshape of a progression with this seed:
     // each press takes the next value of the edit counter, so pressing again gives a new result.
@@ -168,6 +171,8 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    // Applies a saved state as setStateInformation does; the refusal when it is not restored.
+    std::optional<state::Refusal> restoreState(const void* data, int sizeInBytes);
     // Pushes an earlier progression, dropping the oldest beyond the limit; clears the redo side.
     void pushUndo(Sequence earlier);
     // The audio callback's parts (ProcessorAudio.cpp).

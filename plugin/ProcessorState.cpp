@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace lumvey
 {
@@ -97,16 +98,24 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
     // from the window's menu still works.
     if (wrapperType == wrapperType_Standalone && !editorCreated)
         return;
+    if (const auto refusal = restoreState(data, sizeInBytes))
+        setStatus(state::notRestoredText(*refusal));
+}
 
-    auto xml = state::readBlock(data, sizeInBytes);
-    if (xml == nullptr)
-        return;
+std::optional<state::Refusal> LumveyProcessor::restoreState(const void* data, int sizeInBytes)
+{
+    auto block = state::readBlock(data, sizeInBytes);
+    if (const auto* refusal = std::get_if<state::Refusal>(&block))
+        return *refusal;
+    auto xml = std::move(std::get<std::unique_ptr<juce::XmlElement>>(block));
     auto restored = juce::ValueTree::fromXml(*xml);
     // The tree holds everything from here on; the document goes before more is built.
     xml.reset();
-    // Another plug-in's state, or a damaged one, would otherwise reset every parameter.
-    if (!restored.isValid() || restored.getType() != parameters.state.getType())
-        return;
+    if (!restored.isValid())
+        return state::Refusal::Damaged;
+    // Another plug-in's state would otherwise reset every parameter.
+    if (restored.getType() != parameters.state.getType())
+        return state::Refusal::AnotherPlugIns;
     readParameterValues(restored, parameters);
 
     // The saved progression becomes the current one and every save writes that afresh, so the
@@ -117,9 +126,10 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
     saved.removeChild(savedSequence, nullptr);
     // Read before anything changes: a progression beyond the bounds of a saved one refuses the
     // whole state, as a damaged block does.
-    auto sequence = state::readSequence(savedSequence);
-    if (!sequence)
-        return;
+    auto read = state::readSequence(savedSequence);
+    if (const auto* refusal = std::get_if<state::Refusal>(&read))
+        return *refusal;
+    auto& sequence = std::get<Sequence>(read);
 
     restoringState = true;
     parameters.replaceState(restored);
@@ -128,7 +138,7 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
     restoringState = false;
 
     if (!saved.isValid())
-        return;
+        return std::nullopt;
 
     scaleLocked = state::readBool(saved, scaleLockedProperty, false);
     rhythmPattern = std::clamp(state::readInt(saved, rhythmPatternProperty, 1), 0, 6);
@@ -152,18 +162,19 @@ void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
             settingsSaved = result;
     }
 
-    if (sequence->steps.empty())
+    if (sequence.steps.empty())
     {
         if (settingsSaved.failed())
             setStatus(couldNotSaveText(settingsSaved));
-        return;
+        return std::nullopt;
     }
-    sequence->source = static_cast<int>(SequenceSource::Restored);
-    if (sequence->sourceLabel.empty())
-        sequence->sourceLabel = restoredText;
-    setSequence(std::move(*sequence), false);
+    sequence.source = static_cast<int>(SequenceSource::Restored);
+    if (sequence.sourceLabel.empty())
+        sequence.sourceLabel = restoredText;
+    setSequence(std::move(sequence), false);
     setStatus(settingsSaved.failed() ? restoredText + (". " + couldNotSaveText(settingsSaved))
                                      : juce::String(restoredText));
+    return std::nullopt;
 }
 
 } // namespace lumvey

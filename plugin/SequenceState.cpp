@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <variant>
 
 namespace lumvey::state
 {
@@ -165,9 +167,8 @@ struct StepsSoFar
     std::int64_t drawnNotes = 0;
 };
 
-// None when the step lies beyond the bounds of a saved step, or takes the drawn notes of all
-// steps beyond theirs.
-std::optional<Step> readStep(const juce::ValueTree& tree, StepsSoFar& soFar)
+// The step, or the bound of a saved step it passes: its own, or the drawn notes of all steps.
+std::variant<Step, StepBound> readStep(const juce::ValueTree& tree, StepsSoFar& soFar)
 {
     Step step;
     // Read as ints: a value beyond their range lies beyond the bounds as well.
@@ -175,8 +176,10 @@ std::optional<Step> readStep(const juce::ValueTree& tree, StepsSoFar& soFar)
         tree.hasProperty(ids::startTicks) ? readInt(tree, ids::startTicks, 0) : soFar.runningEnd,
         0);
     const std::int64_t duration = std::max(readInt(tree, ids::durationTicks, defaultStepTicks), 1);
-    if (start > limits::latestStartTicks || duration > limits::longestStepTicks)
-        return std::nullopt;
+    if (start > limits::latestStartTicks)
+        return StepBound::Start;
+    if (duration > limits::longestStepTicks)
+        return StepBound::Length;
     step.start = Beats{static_cast<int>(start)};
     step.duration = Beats{static_cast<int>(duration)};
     soFar.runningEnd = std::max(soFar.runningEnd, start + duration);
@@ -188,16 +191,18 @@ std::optional<Step> readStep(const juce::ValueTree& tree, StepsSoFar& soFar)
         if (tree.hasProperty(ids::editedNotes))
         {
             auto drawn = parseEditedNotes(utf8Of(readText(tree, ids::editedNotes)));
-            soFar.drawnNotes += drawn ? static_cast<std::int64_t>(drawn->size()) : 0;
-            if (!drawn || soFar.drawnNotes > limits::drawnNotesInAll)
-                return std::nullopt;
+            if (!drawn)
+                return StepBound::DrawnNotes;
+            soFar.drawnNotes += static_cast<std::int64_t>(drawn->size());
+            if (soFar.drawnNotes > limits::drawnNotesInAll)
+                return StepBound::DrawnNotesInAll;
             if (!drawn->empty())
                 step.editedNotes = std::move(*drawn);
         }
     }
     auto notes = parseNotes(utf8Of(readText(tree, ids::notes)));
     if (!notes)
-        return std::nullopt;
+        return StepBound::Notes;
     step.notes.notes = std::move(*notes);
     return step;
 }
@@ -235,7 +240,7 @@ juce::ValueTree toValueTree(const Sequence& sequence)
     return tree;
 }
 
-std::optional<Sequence> readSequence(const juce::ValueTree& tree)
+std::variant<Sequence, Refusal> readSequence(const juce::ValueTree& tree)
 {
     Sequence sequence;
     if (!tree.isValid() || !tree.hasType(ids::LumveySequence))
@@ -262,9 +267,9 @@ std::optional<Sequence> readSequence(const juce::ValueTree& tree)
         if (!child.hasType(ids::Step))
             continue;
         auto step = readStep(child, soFar);
-        if (!step)
-            return std::nullopt;
-        sequence.steps.push_back(std::move(*step));
+        if (const auto* bound = std::get_if<StepBound>(&step))
+            return refusalOf(*bound);
+        sequence.steps.push_back(std::move(std::get<Step>(step)));
     }
 
     const int lastIndex = std::max(static_cast<int>(sequence.steps.size()), 1) - 1;
@@ -275,7 +280,10 @@ std::optional<Sequence> readSequence(const juce::ValueTree& tree)
 
 Sequence fromValueTree(const juce::ValueTree& tree)
 {
-    return readSequence(tree).value_or(Sequence{});
+    auto read = readSequence(tree);
+    if (auto* sequence = std::get_if<Sequence>(&read))
+        return std::move(*sequence);
+    return {};
 }
 
 } // namespace lumvey::state

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/Sequence.h"
+#include "plugin/StateRefusal.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <optional>
+#include <variant>
 
 namespace lumvey::state
 {
@@ -50,10 +51,10 @@ juce::ValueTree toValueTree(const Sequence& sequence);
 
 // Reads a "LumveySequence" tree, whatever it holds: missing attributes take their defaults,
 // numbers are held to their ranges, malformed note items are dropped one by one, and every step
-// comes back with an explicit start. None when a step lies beyond the bounds of a saved step
-// (StateLimits.h: its start, length, notes or drawn notes) or the drawn notes of all steps
-// beyond theirs. Any other tree gives the default Sequence.
-std::optional<Sequence> readSequence(const juce::ValueTree& tree);
+// comes back with an explicit start. The refusal of the first bound of a saved step passed
+// (StateLimits.h: a step's start, length, drawn notes or notes, or the drawn notes of all steps
+// together), in the order each step is read. Any other tree gives the default Sequence.
+std::variant<Sequence, Refusal> readSequence(const juce::ValueTree& tree);
 
 // readSequence's progression; the default Sequence for a tree beyond the bounds.
 Sequence fromValueTree(const juce::ValueTree& tree);

@@ -1,9 +1,9 @@
 #include "plugin/StateBlock.h"
 
 #include "core/XmlShape.h"
-#include "plugin/StateLimits.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace lumvey::state
 {
@@ -11,34 +11,59 @@ namespace
 {
 
 constexpr juce::uint32 magic = 0x21324356;
-constexpr int headerSize = 8;
+constexpr std::size_t headerSize = 8;
+
+// The block's text, or why there is none: it ends at the length field, the end of the block or
+// a zero byte, whichever comes first.
+std::variant<std::string_view, Refusal> textOf(const void* data, std::size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return Refusal::Damaged;
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != magic)
+        return Refusal::Damaged;
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (length == 0)
+        return Refusal::Damaged;
+
+    const auto* text = bytes + headerSize;
+    const auto available = std::min<std::size_t>(sizeInBytes - headerSize, length);
+    const auto size = static_cast<std::size_t>(std::find(text, text + available, '\0') - text);
+    return std::string_view(text, size);
+}
 
 } // namespace
 
-std::unique_ptr<juce::XmlElement> readBlock(const void* data, int sizeInBytes)
+std::optional<Refusal> blockRefusal(const void* data, std::size_t sizeInBytes,
+                                    const XmlShapeLimits& documentLimits)
 {
-    if (data == nullptr || sizeInBytes <= headerSize)
-        return nullptr;
-    const auto* bytes = static_cast<const char*>(data);
-    if (juce::ByteOrder::littleEndianInt(bytes) != magic)
-        return nullptr;
-    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
-    if (length == 0)
-        return nullptr;
+    const auto text = textOf(data, sizeInBytes);
+    if (const auto* refusal = std::get_if<Refusal>(&text))
+        return *refusal;
+    const auto document = std::get<std::string_view>(text);
+    if (document.size() > documentLimits.textBytes)
+        return Refusal::Text;
+    // The framework's text classes trust UTF-8 lead bytes and would read past the end of a
+    // broken sequence, so only valid UTF-8 goes on.
+    if (!juce::CharPointer_UTF8::isValidString(document.data(), static_cast<int>(document.size())))
+        return Refusal::Damaged;
+    if (const auto problem = xmlShapeProblem(document, documentLimits))
+        return refusalOf(*problem);
+    return std::nullopt;
+}
 
-    // The text ends at the length field, the end of the block or a zero byte, whichever comes
-    // first. The framework's text classes trust UTF-8 lead bytes and would read past the end of
-    // a broken sequence, so only valid UTF-8 goes on.
-    const auto* text = bytes + headerSize;
-    const auto available =
-        std::min<std::size_t>(static_cast<std::size_t>(sizeInBytes - headerSize), length);
-    const auto size = static_cast<std::size_t>(std::find(text, text + available, '\0') - text);
-    if (size > limits::textBytes ||
-        !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
-        return nullptr;
-    if (xmlShapeProblem({text, size}, limits::document))
-        return nullptr;
-    return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(size)));
+std::variant<std::unique_ptr<juce::XmlElement>, Refusal> readBlock(const void* data,
+                                                                   int sizeInBytes)
+{
+    const auto size = static_cast<std::size_t>(std::max(sizeInBytes, 0));
+    if (const auto refusal = blockRefusal(data, size))
+        return *refusal;
+    const auto document = std::get<std::string_view>(textOf(data, size));
+    auto xml =
+        juce::parseXML(juce::String::fromUTF8(document.data(), static_cast<int>(document.size())));
+    if (xml == nullptr)
+        return Refusal::Damaged;
+    return xml;
 }
 
 } // namespace lumvey::state

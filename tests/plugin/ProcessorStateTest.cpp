@@ -198,11 +198,12 @@ protected:
         sequenceBefore = processor.currentSequence();
     }
 
-    void expectUnchanged() const
+    // Nothing changed but the status line, which says why the state was not restored.
+    void expectUnchanged(const juce::String& status) const
     {
         EXPECT_EQ(save(const_cast<LumveyProcessor&>(processor)), before);
         EXPECT_EQ(processor.currentSequence(), sequenceBefore);
-        EXPECT_EQ(processor.statusText, "Before");
+        EXPECT_EQ(processor.statusText, status);
         EXPECT_EQ(processor.settings.providerId, "anthropic");
     }
 
@@ -226,26 +227,31 @@ TEST_F(ProcessorWithStateTest, ABlockThatIsNoStateOfOursChangesNothing)
     for (int i = 0; i < 100000; ++i)
         deep << "<LumveyState>";
 
+    const juce::String damaged = "Not restored: the saved state is damaged";
+    const juce::String anotherPlugIns = "Not restored: the saved state belongs to another plug-in";
     struct Case
     {
         const char* name;
         juce::MemoryBlock block;
+        juce::String status;
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"exactly 8 bytes", headerOnly},
-        {"wrong magic", wrongMagic},
-        {"zero length", zeroLength},
-        {"truncated", truncated},
-        {"not XML", blockOf("{\"bpm\": 80}")},
+        {"empty", {}, damaged},
+        {"exactly 8 bytes", headerOnly, damaged},
+        {"wrong magic", wrongMagic, damaged},
+        {"zero length", zeroLength, damaged},
+        {"truncated", truncated,
+         "Not restored: the saved state holds markup this plug-in cannot read"},
+        {"not XML", blockOf("{\"bpm\": 80}"), damaged},
         {"another plug-in's root",
          blockOf(
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OtherSynth><PARAM id=\"bpm\" "
              "value=\"80.0\"/>"
              "<LumveyState scaleLocked=\"0\"><LumveySequence><Step/></LumveySequence></LumveyState>"
-             "</OtherSynth>")},
+             "</OtherSynth>"),
+         anotherPlugIns},
         {"root differing in case",
-         blockOf(stateText("", "", "<Step/>").replace("Lumvey>", "lumvey>"))},
+         blockOf(stateText("", "", "<Step/>").replace("Lumvey>", "lumvey>")), anotherPlugIns},
         {"invalid UTF-8",
          []
          {
@@ -255,15 +261,19 @@ TEST_F(ProcessorWithStateTest, ABlockThatIsNoStateOfOursChangesNothing)
                  if (text[i] == 'x')
                      text[i] = '\xff';
              return b;
-         }()},
-        {"an instruction the parser loops on", blockOf(stateText("", "", "<Step/><?x?>text"))},
-        {"nested a hundred thousand levels deep", blockOf(deep.toString())},
+         }(),
+         damaged},
+        {"an instruction the parser loops on", blockOf(stateText("", "", "<Step/><?x?>text")),
+         "Not restored: the saved state holds markup this plug-in cannot read"},
+        {"nested a hundred thousand levels deep", blockOf(deep.toString()),
+         "Not restored: the saved state nests more than 64 levels deep"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        processor.statusText = "Before";
         load(processor, c.block);
-        expectUnchanged();
+        expectUnchanged(c.status);
     }
 }
 
@@ -522,11 +532,20 @@ TEST_F(ProcessorWithStateTest, AStateOfMoreElementsThanTheLimitChangesNothing)
             stateText(juce::String::repeatedString("<PARAM id=\"bpm\" value=\"90\"/>", 30), "",
                       steps.toString()));
     };
-    for (const int count : {99968, 200000, 2000000})
+    const struct
     {
-        SCOPED_TRACE(count);
-        load(processor, withSteps(count));
-        expectUnchanged();
+        int count;
+        const char* status;
+    } cases[] = {
+        {99968, "Not restored: the saved state holds more than 100,000 elements"},
+        {200000, "Not restored: the saved state holds more than 100,000 elements"},
+        {2000000, "Not restored: the saved state is larger than 32 MiB"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        load(processor, withSteps(c.count));
+        expectUnchanged(c.status);
     }
     load(processor, withSteps(99967));
     EXPECT_EQ(processor.currentSequence()->steps.size(), 99967u);
@@ -558,7 +577,8 @@ TEST_F(ProcessorWithStateTest, AStateBeyondAnyBoundChangesNothing)
             .replaceFirstOccurrenceOf("<Lumvey>", "<Lumvey" + rootAttributes + ">");
     };
 
-    // Each case: the root's attributes and the step's at the bound, then just past it.
+    // Each case: the root's attributes and the step's at the bound, then just past it, and
+    // what the status line says of that.
     struct Case
     {
         const char* name;
@@ -566,6 +586,7 @@ TEST_F(ProcessorWithStateTest, AStateBeyondAnyBoundChangesNothing)
         juce::String stepAtTheBound;
         juce::String rootPastIt;
         juce::String stepPastIt;
+        const char* status;
     };
     const auto number = [](std::int64_t value)
     {
@@ -573,27 +594,109 @@ TEST_F(ProcessorWithStateTest, AStateBeyondAnyBoundChangesNothing)
     };
     const Case cases[] = {
         {"attributes on the root", rootAttributes(limits::attributesPerElement), "",
-         rootAttributes(limits::attributesPerElement + 1), ""},
+         rootAttributes(limits::attributesPerElement + 1), "",
+         "Not restored: an element of the saved state holds more than 64 attributes"},
         {"a step's start", "", "startTicks=" + number(limits::latestStartTicks), "",
-         "startTicks=" + number(limits::latestStartTicks + 1)},
+         "startTicks=" + number(limits::latestStartTicks + 1),
+         "Not restored: a chord of the saved state starts after tick 16,777,216"},
         {"a step's length", "", "durationTicks=" + number(limits::longestStepTicks), "",
-         "durationTicks=" + number(limits::longestStepTicks + 1)},
+         "durationTicks=" + number(limits::longestStepTicks + 1),
+         "Not restored: a chord of the saved state is longer than 1,024 beats"},
         {"a step's notes", "", "notes=\"" + repeated(limits::notesPerStep, "60") + "\"", "",
-         "notes=\"" + repeated(limits::notesPerStep + 1, "60") + "\""},
+         "notes=\"" + repeated(limits::notesPerStep + 1, "60") + "\"",
+         "Not restored: a chord of the saved state holds more than 256 notes"},
         {"a step's drawn notes", "",
          "editedNotes=\"" + repeated(limits::drawnNotesPerStep, "60@0+96") + "\"", "",
-         "editedNotes=\"" + repeated(limits::drawnNotesPerStep + 1, "60@0+96") + "\""},
+         "editedNotes=\"" + repeated(limits::drawnNotesPerStep + 1, "60@0+96") + "\"",
+         "Not restored: a chord of the saved state holds more than 1,024 hand-drawn notes"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        processor.statusText = "Before";
         load(processor, blockOf(state(c.rootPastIt, c.stepPastIt)));
-        expectUnchanged();
+        expectUnchanged(c.status);
 
         LumveyProcessor atTheBound;
         load(atTheBound, blockOf(state(c.rootAtTheBound, c.stepAtTheBound)));
         EXPECT_EQ(parameter(atTheBound, "bpm"), 80.0f);
         EXPECT_EQ(atTheBound.currentSequence()->steps.size(), 1u);
+    }
+}
+
+// The bounds no other case here passes: each refused state says which, and changes nothing.
+TEST_F(ProcessorWithStateTest, EachRefusedStateSaysWhichBoundItPasses)
+{
+    namespace limits = state::limits;
+    const auto withRootChildren = [](const juce::String& children)
+    {
+        return blockOf(stateText("", "", "<Step/>")
+                           .replaceFirstOccurrenceOf("<LumveyState", children + "<LumveyState"));
+    };
+    const auto withRootAttributes = [](const juce::String& attributes)
+    {
+        return blockOf(stateText("", "", "<Step/>")
+                           .replaceFirstOccurrenceOf("<Lumvey>", "<Lumvey" + attributes + ">"));
+    };
+    // Elements holding as many attributes as one may, named from `first` on, `count` in all.
+    const auto junk = [](int count, int first, bool cycleNames)
+    {
+        juce::MemoryOutputStream out;
+        for (int done = 0; done < count;)
+        {
+            out << "<Junk";
+            for (int i = 0; i < limits::attributesPerElement && done < count; ++i, ++done)
+                out << " n" << (cycleNames ? i : first + done) << "=\"\"";
+            out << "/>";
+        }
+        return out.toString();
+    };
+    const auto drawnSteps = [](int steps)
+    {
+        juce::StringArray notes;
+        for (int i = 0; i < limits::drawnNotesPerStep; ++i)
+            notes.add("60@0+96");
+        return juce::String::repeatedString(
+            "<Step editedNotes=\"" + notes.joinIntoString(",") + "\"/>", steps);
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"attributes in all", withRootChildren(junk(limits::attributes, 0, true)),
+         "Not restored: the saved state holds more than 1,600,000 attributes"},
+        {"different names", withRootChildren(junk(limits::distinctNames, 0, false)),
+         "Not restored: the saved state uses more than 1,024 different names"},
+        {"a name's length",
+         withRootAttributes(" " + juce::String::repeatedString("n", 257) + "=\"1\""),
+         "Not restored: a name in the saved state is longer than 256 bytes"},
+        {"a value's length",
+         withRootAttributes(" junk=\"" + juce::String::repeatedString("v", limits::valueBytes + 1) +
+                            "\""),
+         "Not restored: a value in the saved state is longer than 1 MiB"},
+        {"the text", withRootChildren(juce::String::repeatedString("t", limits::textBytes)),
+         "Not restored: the saved state is larger than 32 MiB"},
+        {"drawn notes in all",
+         blockOf(stateText("", "",
+                           drawnSteps(limits::drawnNotesInAll / limits::drawnNotesPerStep + 1))),
+         "Not restored: the saved state holds more than 16,384 hand-drawn notes"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        processor.statusText = "Before";
+        int statusCalls = 0;
+        processor.onStatusChanged = [&]
+        {
+            ++statusCalls;
+        };
+        load(processor, c.block);
+        expectUnchanged(c.status);
+        EXPECT_EQ(statusCalls, 1);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <variant>
 
 namespace lumvey
 {
@@ -307,49 +309,62 @@ TEST(SequenceState, AStepBeyondTheBoundsOfASavedStepRefusesTheProgression)
     const int notes = state::limits::notesPerStep;
     const int drawn = state::limits::drawnNotesPerStep;
 
+    using state::Refusal;
+    const std::optional<Refusal> accepted;
     struct Case
     {
         const char* name;
         std::vector<Attributes> steps;
-        bool accepted;
+        std::optional<Refusal> refusal; // none: accepted
     };
     std::vector<Case> cases = {
-        {"the latest start", {{{"startTicks", latest}}}, true},
+        {"the latest start", {{{"startTicks", latest}}}, accepted},
         {"one tick later",
          {{{"startTicks", std::to_string(state::limits::latestStartTicks + 1)}}},
-         false},
-        {"a start of twenty digits", {{{"startTicks", "99999999999999999999"}}}, false},
-        {"a start of two billion", {{{"startTicks", "2000000000"}}}, false},
-        {"a hugely negative start", {{{"startTicks", "-99999999999999999999"}}}, true},
+         Refusal::StepStart},
+        {"a start of twenty digits",
+         {{{"startTicks", "99999999999999999999"}}},
+         Refusal::StepStart},
+        {"a start of two billion", {{{"startTicks", "2000000000"}}}, Refusal::StepStart},
+        {"a hugely negative start", {{{"startTicks", "-99999999999999999999"}}}, accepted},
         {"a running end at the latest start",
          {{{"startTicks", std::to_string(state::limits::latestStartTicks - 100)},
            {"durationTicks", "100"}},
           {}},
-         true},
+         accepted},
         {"a running end one tick past it",
          {{{"startTicks", std::to_string(state::limits::latestStartTicks - 100)},
            {"durationTicks", "101"}},
           {}},
-         false},
-        {"the longest step", {{{"durationTicks", longest}}}, true},
+         Refusal::StepStart},
+        {"the longest step", {{{"durationTicks", longest}}}, accepted},
         {"one tick longer",
          {{{"durationTicks", std::to_string(state::limits::longestStepTicks + 1)}}},
-         false},
-        {"a step of 2^31 - 1 ticks", {{{"durationTicks", "2147483647"}}}, false},
-        {"as many notes as a step holds", {{{"notes", items(notes, "60")}}}, true},
-        {"one note more", {{{"notes", items(notes + 1, "60")}}}, false},
+         Refusal::StepLength},
+        {"a step of 2^31 - 1 ticks", {{{"durationTicks", "2147483647"}}}, Refusal::StepLength},
+        {"a late start is found before a long length",
+         {{{"startTicks", "2000000000"}, {"durationTicks", "2147483647"}}},
+         Refusal::StepStart},
+        {"as many notes as a step holds", {{{"notes", items(notes, "60")}}}, accepted},
+        {"one note more", {{{"notes", items(notes + 1, "60")}}}, Refusal::StepNotes},
         {"dropped items do not count",
          {{{"notes", items(notes, "60") + "," + items(5000, "200") + ",,, ,-1"}}},
-         true},
-        {"a rest's notes count too", {{{"ghost", "1"}, {"notes", items(notes + 1, "36")}}}, false},
-        {"as many drawn notes as a step holds", {{{"editedNotes", items(drawn, "60@0+96")}}}, true},
-        {"one drawn note more", {{{"editedNotes", items(drawn + 1, "60@0+96")}}}, false},
+         accepted},
+        {"a rest's notes count too",
+         {{{"ghost", "1"}, {"notes", items(notes + 1, "36")}}},
+         Refusal::StepNotes},
+        {"as many drawn notes as a step holds",
+         {{{"editedNotes", items(drawn, "60@0+96")}}},
+         accepted},
+        {"one drawn note more",
+         {{{"editedNotes", items(drawn + 1, "60@0+96")}}},
+         Refusal::StepDrawnNotes},
         {"malformed drawn items do not count",
          {{{"editedNotes", items(drawn, "60@0+96") + "," + items(100, "60@-1+96") + ",x"}}},
-         true},
+         accepted},
         {"a rest's drawn notes are not read",
          {{{"ghost", "1"}, {"editedNotes", items(drawn + 1, "60@0+96")}}},
-         true},
+         accepted},
     };
     // Steps of as many drawn notes as a step holds, up to the number all steps may hold.
     const auto drawnSteps = [&](int total)
@@ -360,26 +375,30 @@ TEST(SequenceState, AStepBeyondTheBoundsOfASavedStepRefusesTheProgression)
         return steps;
     };
     cases.push_back({"as many drawn notes as all steps hold",
-                     drawnSteps(state::limits::drawnNotesInAll), true});
-    cases.push_back(
-        {"one drawn note more in all", drawnSteps(state::limits::drawnNotesInAll + 1), false});
+                     drawnSteps(state::limits::drawnNotesInAll), accepted});
+    cases.push_back({"one drawn note more in all", drawnSteps(state::limits::drawnNotesInAll + 1),
+                     Refusal::DrawnNotesInAll});
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const auto read = state::readSequence(sequenceTree(c.steps));
-        EXPECT_EQ(read.has_value(), c.accepted);
-        if (read)
+        if (const auto* sequence = std::get_if<Sequence>(&read))
         {
-            EXPECT_EQ(read->steps.size(), c.steps.size());
+            EXPECT_EQ(c.refusal, accepted);
+            EXPECT_EQ(sequence->steps.size(), c.steps.size());
+            EXPECT_EQ(stepBoundPassed(*sequence), std::nullopt)
+                << "what is read lies within the bounds the program keeps";
         }
         else
         {
+            EXPECT_EQ(std::get<Refusal>(read), c.refusal);
             EXPECT_EQ(state::fromValueTree(sequenceTree(c.steps)), Sequence{});
         }
     }
     const auto latestStep = state::readSequence(sequenceTree({{{"startTicks", latest}}}));
-    ASSERT_TRUE(latestStep);
-    EXPECT_EQ(latestStep->steps[0].start, Beats{static_cast<int>(state::limits::latestStartTicks)});
+    ASSERT_TRUE(std::holds_alternative<Sequence>(latestStep));
+    EXPECT_EQ(std::get<Sequence>(latestStep).steps[0].start,
+              Beats{static_cast<int>(state::limits::latestStartTicks)});
 }
 
 TEST(SequenceState, NoteItemsThatAreNoMidiNoteAreDropped)

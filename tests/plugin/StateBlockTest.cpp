@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <variant>
+
 namespace lumvey
 {
 namespace
@@ -12,9 +15,22 @@ namespace
 
 const char* const declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
 
+using state::Refusal;
+
 std::unique_ptr<juce::XmlElement> read(const juce::MemoryBlock& block)
 {
-    return state::readBlock(block.getData(), static_cast<int>(block.getSize()));
+    auto read = state::readBlock(block.getData(), static_cast<int>(block.getSize()));
+    auto* xml = std::get_if<std::unique_ptr<juce::XmlElement>>(&read);
+    return xml != nullptr ? std::move(*xml) : nullptr;
+}
+
+// Why the block is refused; none when it is read.
+std::optional<Refusal> refusalOf(const juce::MemoryBlock& block)
+{
+    const auto read = state::readBlock(block.getData(), static_cast<int>(block.getSize()));
+    if (const auto* refusal = std::get_if<Refusal>(&read))
+        return *refusal;
+    return std::nullopt;
 }
 
 TEST(StateBlock, ReadsTheFrameworksSingleLineDocument)
@@ -45,18 +61,21 @@ TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
     {
         const char* name;
         juce::MemoryBlock block;
+        Refusal refusal = Refusal::Markup;
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"header only", truncated},
-        {"wrong magic", wrongMagic},
-        {"zero length", test::stateBlockOf(good, 0)},
-        {"not XML", test::stateBlockOf("this is not { xml")},
-        {"unclosed element",
-         test::stateBlockOf(std::string(declaration) + "<Lumvey><LumveyState>")},
+        {"empty", {}, Refusal::Damaged},
+        {"header only", truncated, Refusal::Damaged},
+        {"wrong magic", wrongMagic, Refusal::Damaged},
+        {"zero length", test::stateBlockOf(good, 0), Refusal::Damaged},
+        {"not XML", test::stateBlockOf("this is not { xml"), Refusal::Damaged},
+        {"unclosed element", test::stateBlockOf(std::string(declaration) + "<Lumvey><LumveyState>"),
+         Refusal::Damaged},
         {"invalid UTF-8",
-         test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"\xff\xff\xff\"/>")},
-        {"UTF-8 cut short", test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"\xe2\x99")},
+         test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"\xff\xff\xff\"/>"),
+         Refusal::Damaged},
+        {"UTF-8 cut short", test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"\xe2\x99"),
+         Refusal::Damaged},
         // The framework's parser never returns from this one.
         {"instruction followed by text in an element",
          test::stateBlockOf(std::string(declaration) +
@@ -87,11 +106,11 @@ TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
         {"an end tag with more than its name",
          test::stateBlockOf(std::string(declaration) + "<Lumvey></Lumvey a=\"1\">")},
         // Its parser recurses once per level.
-        {"nested a hundred thousand levels deep", test::stateBlockOf(deep)},
+        {"nested a hundred thousand levels deep", test::stateBlockOf(deep), Refusal::Depth},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(read(c.block), nullptr) << c.name;
-    EXPECT_EQ(state::readBlock(nullptr, 100), nullptr);
+        EXPECT_EQ(refusalOf(c.block), c.refusal) << c.name;
+    EXPECT_EQ(std::get<Refusal>(state::readBlock(nullptr, 100)), Refusal::Damaged);
 }
 
 // Generated documents at each bound of the document's shape and one step past it. Past any
@@ -180,25 +199,33 @@ TEST(StateBlock, EachDimensionOfTheDocumentIsBounded)
         const char* dimension;
         std::string atTheLimit;
         std::string pastIt;
+        Refusal refusal;
     };
     const Case cases[] = {
-        {"elements", elements(limits::elements), elements(limits::elements + 1)},
-        {"nesting", nested(limits::depth), nested(limits::depth + 1)},
+        {"elements", elements(limits::elements), elements(limits::elements + 1), Refusal::Elements},
+        {"nesting", nested(limits::depth), nested(limits::depth + 1), Refusal::Depth},
         {"attributes on one element", attributesOnTheRoot(limits::attributesPerElement),
-         attributesOnTheRoot(limits::attributesPerElement + 1)},
+         attributesOnTheRoot(limits::attributesPerElement + 1), Refusal::AttributesPerElement},
         {"attributes in all", attributesInAll(limits::attributes),
-         attributesInAll(limits::attributes + 1)},
+         attributesInAll(limits::attributes + 1), Refusal::Attributes},
         {"different names", differentNames(limits::distinctNames),
-         differentNames(limits::distinctNames + 1)},
-        {"name length", nameOfLength(limits::nameBytes), nameOfLength(limits::nameBytes + 1)},
-        {"value length", valueOfLength(limits::valueBytes), valueOfLength(limits::valueBytes + 1)},
-        {"text", textOfSize(limits::textBytes), textOfSize(limits::textBytes + 1)},
+         differentNames(limits::distinctNames + 1), Refusal::DistinctNames},
+        {"name length", nameOfLength(limits::nameBytes), nameOfLength(limits::nameBytes + 1),
+         Refusal::NameLength},
+        {"value length", valueOfLength(limits::valueBytes), valueOfLength(limits::valueBytes + 1),
+         Refusal::ValueLength},
+        {"text", textOfSize(limits::textBytes), textOfSize(limits::textBytes + 1), Refusal::Text},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.dimension);
-        EXPECT_NE(read(test::stateBlockOf(c.atTheLimit)), nullptr);
-        EXPECT_EQ(read(test::stateBlockOf(c.pastIt)), nullptr);
+        const auto atTheLimit = test::stateBlockOf(c.atTheLimit);
+        const auto pastIt = test::stateBlockOf(c.pastIt);
+        EXPECT_NE(read(atTheLimit), nullptr);
+        EXPECT_EQ(refusalOf(pastIt), c.refusal);
+        // The checks made before parsing, which a progression's own state is held to, agree.
+        EXPECT_EQ(state::blockRefusal(atTheLimit.getData(), atTheLimit.getSize()), std::nullopt);
+        EXPECT_EQ(state::blockRefusal(pastIt.getData(), pastIt.getSize()), c.refusal);
     }
     EXPECT_EQ(textOfSize(limits::textBytes).size(), limits::textBytes);
 }
