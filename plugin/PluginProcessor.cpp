@@ -140,11 +140,38 @@ std::shared_ptr<const Sequence> LumveyProcessor::currentSequence() const
     return currentSnapshot;
 }
 
-void LumveyProcessor::setSequence(Sequence sequence, bool edited)
+bool LumveyProcessor::setSequence(Sequence sequence, bool edited)
+{
+    return publish(std::move(sequence), edited, false);
+}
+
+bool LumveyProcessor::publishEdit(Sequence edited)
+{
+    return publish(std::move(edited), true, true);
+}
+
+bool LumveyProcessor::publish(Sequence sequence, bool edited, bool recordsUndo)
 {
     if (edited)
         sequence.source = static_cast<int>(SequenceSource::Edited);
+    if (refuse(sequence))
+        return false;
+    if (recordsUndo)
+        captureUndo();
+    install(std::move(sequence));
+    return true;
+}
 
+bool LumveyProcessor::refuse(Sequence& sequence)
+{
+    const auto refusal = admit(sequence, savedSettings());
+    if (refusal)
+        setStatus(state::editRefusedText(*refusal));
+    return refusal.has_value();
+}
+
+void LumveyProcessor::install(Sequence sequence)
+{
     auto published = std::make_shared<const Sequence>(std::move(sequence));
     std::shared_ptr<const Sequence> previous;
     {
@@ -176,25 +203,26 @@ void LumveyProcessor::captureUndo()
 
 void LumveyProcessor::undo()
 {
-    if (undoStack.empty())
+    // Checked where it lies: a refused step back leaves both sides of the history as they were.
+    if (undoStack.empty() || refuse(undoStack.back()))
         return;
     if (const auto current = currentSequence())
         redoStack.push_back(*current);
     auto earlier = std::move(undoStack.back());
     undoStack.pop_back();
-    setSequence(std::move(earlier), false);
+    install(std::move(earlier));
     setStatus("Undo");
 }
 
 void LumveyProcessor::redo()
 {
-    if (redoStack.empty())
+    if (redoStack.empty() || refuse(redoStack.back()))
         return;
     if (const auto current = currentSequence())
         undoStack.push_back(*current);
     auto later = std::move(redoStack.back());
     redoStack.pop_back();
-    setSequence(std::move(later), false);
+    install(std::move(later));
     setStatus("Redo");
 }
 
@@ -205,10 +233,8 @@ int LumveyProcessor::duplicateStepAt(int index)
         return -1;
     auto edited = *current;
     const auto copyIndex = duplicateStep(edited, index, currentVoicingOptions());
-    if (copyIndex < 0)
+    if (copyIndex < 0 || !publishEdit(std::move(edited)))
         return -1;
-    pushUndo(*current);
-    setSequence(std::move(edited), true);
     return copyIndex;
 }
 
@@ -218,10 +244,8 @@ void LumveyProcessor::deleteStepAt(int index)
     if (current == nullptr)
         return;
     auto edited = *current;
-    if (!deleteStep(edited, index, currentVoicingOptions()))
-        return;
-    pushUndo(*current);
-    setSequence(std::move(edited), true);
+    if (deleteStep(edited, index, currentVoicingOptions()))
+        publishEdit(std::move(edited));
 }
 
 void LumveyProcessor::moveStep(int index, int offset)
@@ -235,8 +259,7 @@ void LumveyProcessor::moveStep(int index, int offset)
         return;
     auto edited = *current;
     swapSteps(edited, index, other, currentVoicingOptions());
-    pushUndo(*current);
-    setSequence(std::move(edited), true);
+    publishEdit(std::move(edited));
 }
 
 int LumveyProcessor::insertRestAfter(int index)
@@ -254,10 +277,8 @@ int LumveyProcessor::insertRestAfter(int index)
 
     auto edited = *current;
     const auto restIndex = insertGhostAfter(edited, index, length, currentVoicingOptions());
-    if (restIndex < 0)
+    if (restIndex < 0 || !publishEdit(std::move(edited)))
         return -1;
-    pushUndo(*current);
-    setSequence(std::move(edited), true);
     setStatus("Rest inserted");
     return restIndex;
 }
@@ -278,10 +299,9 @@ bool LumveyProcessor::setStepChord(int index, std::optional<Chord> chord)
     }
 
     auto edited = *current;
-    if (!replaceStepChord(edited, index, chord, currentVoicingOptions()))
+    if (!replaceStepChord(edited, index, chord, currentVoicingOptions()) ||
+        !publishEdit(std::move(edited)))
         return false;
-    pushUndo(*current);
-    setSequence(std::move(edited), true);
 
     const auto published = currentSequence();
     const auto& newChord = published->steps[static_cast<size_t>(index)].chord;
@@ -312,8 +332,8 @@ bool LumveyProcessor::setStepNotesAt(int index, std::vector<EditedNote> notes)
     // The chord may have been renamed after the notes; the status names it as stored.
     const auto custom = hasCustomVoicing(edited, index);
     const auto symbol = fromUtf8(after.chord->symbol(keyPrefersFlats(edited.key)));
-    pushUndo(*current);
-    setSequence(std::move(edited), true);
+    if (!publishEdit(std::move(edited)))
+        return false;
     setStatus("Edited notes " + juce::String::fromUTF8("\xc2\xb7") + " " +
               (custom ? juce::String("custom") : symbol));
     return true;
@@ -327,10 +347,8 @@ bool LumveyProcessor::resetStepNotesAt(int index)
         return false;
 
     auto edited = *current;
-    if (!resetStepNotes(edited, index, currentVoicingOptions()))
+    if (!resetStepNotes(edited, index, currentVoicingOptions()) || !publishEdit(std::move(edited)))
         return false;
-    pushUndo(*current);
-    setSequence(std::move(edited), true);
     setStatus("Reset to chord");
     auditionStep(index);
     return true;
@@ -382,7 +400,6 @@ void LumveyProcessor::revoiceCurrentSequence()
     const auto current = currentSequence();
     if (current == nullptr)
         return;
-    pushUndo(*current);
 
     auto revoiced = *current;
     const auto voicing = currentVoicingOptions();
@@ -391,7 +408,8 @@ void LumveyProcessor::revoiceCurrentSequence()
     const auto handEdited =
         std::count_if(revoiced.steps.begin(), revoiced.steps.end(),
                       [](const Step& step) { return step.editedNotes.has_value(); });
-    setSequence(std::move(revoiced), true);
+    if (!publishEdit(std::move(revoiced)))
+        return;
 
     if (handEdited > 0)
         setStatus("Kept " + juce::String(static_cast<int>(handEdited)) +
@@ -402,6 +420,10 @@ void LumveyProcessor::revoiceCurrentSequence()
 
 void LumveyProcessor::applyOutcome(GenerationController::Outcome outcome)
 {
+    // Checked before anything changes: a refused result leaves the parameters as well.
+    outcomeRefused = refuse(outcome.sequence);
+    if (outcomeRefused)
+        return;
     const auto& sequence = outcome.sequence;
     const auto& metre = sequence.timeSignature;
 
@@ -429,7 +451,7 @@ void LumveyProcessor::applyOutcome(GenerationController::Outcome outcome)
         setPlain(parameterIds::bars, static_cast<float>(bars));
     }
 
-    setSequence(std::move(outcome.sequence), false);
+    install(std::move(outcome.sequence));
 
     auto status = outcome.label;
     if (outcome.note.isNotEmpty() && !outcome.preview)
@@ -439,6 +461,8 @@ void LumveyProcessor::applyOutcome(GenerationController::Outcome outcome)
 
 void LumveyProcessor::copyControllerStatus()
 {
+    if (std::exchange(outcomeRefused, false))
+        return;
     setStatus(generation.currentStatus());
 }
 

@@ -87,7 +87,14 @@ public:
     // A copy of the current snapshot's pointer; empty only during construction.
     std::shared_ptr<const Sequence> currentSequence() const;
     // Publishes the progression to the editor and the player; edited marks it as user-edited.
-    void setSequence(Sequence sequence, bool edited);
+    // Every change of the progression ends here, and here it is kept within what a saved state
+    // holds: its free text is cut to the bounds of core/SequenceBounds.h, and a progression whose
+    // saved state would not be restored is refused: the status line says which bound stops it,
+    // and the progression and its history stay as they were. True when published.
+    bool setSequence(Sequence sequence, bool edited);
+    // Publishes an edit of the current progression (marked as user-edited) as setSequence does,
+    // recording the current progression as an undo step only when the edit is published.
+    bool publishEdit(Sequence edited);
     // Records the current progression as an undo step and clears the redo side.
     void captureUndo();
     void undo();
@@ -96,7 +103,8 @@ public:
     int redoCount() const { return static_cast<int>(redoStack.size()); }
 
     // Step edits. Each records an undo step only when it changes the progression: an edit that
-    // fails leaves the progression, the history and the status as they were.
+    // fails leaves the progression, the history and the status as they were, and an edit that
+    // setSequence refuses says why on the status line.
     int duplicateStepAt(int index);       // the copy's index, or -1
     void deleteStepAt(int index);         // never deletes the last step
     void moveStep(int index, int offset); // swaps with the neighbour at index + offset
@@ -170,7 +178,31 @@ public:
     std::uint64_t nextEditSeed(std::uint64_t sequenceSeed);
 
 private:
+    // What a saved state holds beside the parameters and the progression.
+    struct SavedSettings
+    {
+        juce::String providerId;
+        juce::String model;
+        bool scaleLocked = false;
+        int rhythmPattern = 1;
+        double rhythmAmount = 0.7;
+    };
+
     void handleAsyncUpdate() override;
+    // The gate of setSequence (ProcessorState.cpp): cuts the progression's free text, then finds
+    // what would keep the state saved with it, the current parameters and these settings, from
+    // being restored. None when it can be published.
+    std::optional<state::Refusal> admit(Sequence& sequence, const SavedSettings& saved);
+    // admit with the current settings; a refusal is told on the status line. True when refused.
+    bool refuse(Sequence& sequence);
+    // Hands the progression to the editor and the player, unchecked.
+    void install(Sequence sequence);
+    bool publish(Sequence sequence, bool edited, bool recordsUndo);
+    SavedSettings savedSettings() const;
+    // The state's block for this parameter tree (a copy of the processor's), these settings and
+    // the progression, as getStateInformation writes it.
+    static void writeState(juce::ValueTree tree, const SavedSettings& saved,
+                           const Sequence* sequence, juce::MemoryBlock& destination);
     // Applies a saved state as setStateInformation does; the refusal when it is not restored.
     std::optional<state::Refusal> restoreState(const void* data, int sizeInBytes);
     // Pushes an earlier progression, dropping the oldest beyond the limit; clears the redo side.
@@ -187,6 +219,9 @@ private:
     std::vector<Sequence> undoStack; // oldest first
     std::vector<Sequence> redoStack; // most recently undone last
     VoicingOptions cachedVoicing;    // the voicing last applied
+    // The last generation result was refused: its reason stays on the status line after the
+    // batch, instead of the generation's own status.
+    bool outcomeRefused = false;
 
     // The audio thread reads and writes these without a lock.
     static_assert(std::atomic<bool>::is_always_lock_free);

@@ -3,11 +3,15 @@
 #include "ai/ProviderRegistry.h"
 #include "plugin/SequenceState.h"
 #include "plugin/StateBlock.h"
+#include "plugin/StateLimits.h"
 #include "plugin/StateValues.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace lumvey
 {
@@ -50,45 +54,140 @@ void readParameterValues(juce::ValueTree& tree,
     }
 }
 
+// The document bounds the state of a published progression keeps within: a restore's, but for
+// 64 KiB of the text kept back for what may grow without a new progression (the parameters'
+// values as written, the model name of at most 256 characters, the provider id).
+XmlShapeLimits publishableDocument()
+{
+    auto limits = state::limits::document;
+    limits.textBytes -= 64 * 1024;
+    return limits;
+}
+
+// The limits that the state written without these steps must keep within for the state with
+// them to keep within the given ones: less the most the steps' elements add to the text,
+// elements, attributes and names. None when the steps alone could pass a limit.
+std::optional<XmlShapeLimits> limitsWithoutSteps(const std::vector<Step>& steps,
+                                                 XmlShapeLimits limits)
+{
+    // The progression's element closes with an end tag once it holds steps.
+    std::size_t text = 32;
+    for (const auto& step : steps)
+    {
+        const auto shape = state::stepShapeAtMost(step);
+        if (shape.valueBytes > limits.valueBytes)
+            return std::nullopt;
+        text += shape.textBytes;
+    }
+    const auto count = static_cast<std::int64_t>(steps.size());
+    if (text >= limits.textBytes || count >= limits.elements ||
+        count * state::stepAttributesAtMost >= limits.attributes ||
+        state::stepNamesAtMost >= limits.distinctNames ||
+        state::stepAttributesAtMost > limits.attributesPerElement)
+        return std::nullopt;
+    // A step is one level below the progression's element, four below the root.
+    constexpr int stepDepth = 4;
+    if (stepDepth > limits.depth)
+        return std::nullopt;
+    limits.textBytes -= text;
+    limits.elements -= static_cast<int>(count);
+    limits.attributes -= static_cast<int>(count) * state::stepAttributesAtMost;
+    limits.distinctNames -= state::stepNamesAtMost;
+    return limits;
+}
+
 } // namespace
+
+LumveyProcessor::SavedSettings LumveyProcessor::savedSettings() const
+{
+    SavedSettings saved;
+    {
+        const juce::ScopedLock scoped(settings.lock);
+        saved.providerId = settings.providerId;
+    }
+    saved.model = settings.model(saved.providerId);
+    saved.scaleLocked = scaleLocked.load();
+    saved.rhythmPattern = rhythmPattern.load();
+    saved.rhythmAmount = rhythmAmount.load();
+    return saved;
+}
+
+void LumveyProcessor::writeState(juce::ValueTree tree, const SavedSettings& saved,
+                                 const Sequence* sequence, juce::MemoryBlock& destination)
+{
+    auto own = tree.getChildWithName(lumveyStateId);
+    if (!own.isValid())
+    {
+        own = juce::ValueTree(lumveyStateId);
+        tree.appendChild(own, nullptr);
+    }
+
+    own.setProperty(providerIdProperty, saved.providerId, nullptr);
+    // A restore takes only a model name it accepts, and ignores an empty one; any other name
+    // (typed on the settings page, it may be of any length) is written as empty, which restores
+    // the same and keeps the value short.
+    own.setProperty(
+        modelProperty,
+        LumveySettings::isAcceptableModelName(saved.model) ? saved.model : juce::String(), nullptr);
+    own.setProperty(scaleLockedProperty, saved.scaleLocked, nullptr);
+    own.setProperty(rhythmPatternProperty, saved.rhythmPattern, nullptr);
+    own.setProperty(rhythmAmountProperty, saved.rhythmAmount, nullptr);
+
+    if (sequence != nullptr)
+    {
+        own.removeAllChildren(nullptr);
+        own.appendChild(state::toValueTree(*sequence), nullptr);
+    }
+
+    const auto xml = tree.createXml();
+    // Only the document is written from here on: the copied tree, which for a long progression
+    // is several times the size of the text, goes first.
+    own = {};
+    tree = {};
+    if (xml != nullptr)
+        copyXmlToBinary(*xml, destination);
+}
+
+std::optional<state::Refusal> LumveyProcessor::admit(Sequence& sequence, const SavedSettings& saved)
+{
+    cutFreeText(sequence);
+    if (const auto bound = stepBoundPassed(sequence))
+        return state::refusalOf(*bound);
+    // Every step is an element of its own: no need to write a document that cannot be read.
+    if (sequence.steps.size() >= static_cast<std::size_t>(state::limits::elements))
+        return state::Refusal::Elements;
+
+    // The document as a save would write it, checked as a restore checks it before parsing: it
+    // is the framework's writing of a tree of our own, so it parses, and it is ours. A little of
+    // the text bound is kept back for what changes without a new progression: the parameters'
+    // values, the provider and the model name.
+    const auto limits = publishableDocument();
+    const auto tree = parameters.copyState();
+    juce::MemoryBlock block;
+
+    // Writing every step costs far more than the edit that made them (some 5 ms a thousand
+    // steps). The state written without its steps, within the limits less the most the steps
+    // add, is surely within them with the steps: only otherwise is the whole document needed.
+    if (auto without = limitsWithoutSteps(sequence.steps, limits))
+    {
+        auto steps = std::exchange(sequence.steps, {});
+        writeState(tree, saved, &sequence, block);
+        sequence.steps = std::move(steps);
+        if (!state::blockRefusal(block.getData(), block.getSize(), *without))
+            return std::nullopt;
+    }
+    writeState(tree, saved, &sequence, block);
+    return state::blockRefusal(block.getData(), block.getSize(), limits);
+}
 
 void LumveyProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
     // Every parameter writes its value into its PARAM child, then the tree is copied under the
     // parameter tree's lock.
     auto tree = parameters.copyState();
-
-    auto saved = tree.getChildWithName(lumveyStateId);
-    if (!saved.isValid())
-    {
-        saved = juce::ValueTree(lumveyStateId);
-        tree.appendChild(saved, nullptr);
-    }
-
-    juce::String providerId;
-    {
-        const juce::ScopedLock scoped(settings.lock);
-        providerId = settings.providerId;
-    }
-    saved.setProperty(providerIdProperty, providerId, nullptr);
-    saved.setProperty(modelProperty, settings.model(providerId), nullptr);
-    saved.setProperty(scaleLockedProperty, scaleLocked.load(), nullptr);
-    saved.setProperty(rhythmPatternProperty, rhythmPattern.load(), nullptr);
-    saved.setProperty(rhythmAmountProperty, rhythmAmount.load(), nullptr);
-
-    if (const auto sequence = currentSequence())
-    {
-        saved.removeAllChildren(nullptr);
-        saved.appendChild(state::toValueTree(*sequence), nullptr);
-    }
-
-    const auto xml = tree.createXml();
-    // Only the document is written from here on: the copied tree, which for a long progression
-    // is several times the size of the text, goes first.
-    saved = {};
-    tree = {};
-    if (xml != nullptr)
-        copyXmlToBinary(*xml, destination);
+    const auto saved = savedSettings();
+    const auto sequence = currentSequence();
+    writeState(std::move(tree), saved, sequence.get(), destination);
 }
 
 void LumveyProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -121,9 +220,9 @@ std::optional<state::Refusal> LumveyProcessor::restoreState(const void* data, in
     // The saved progression becomes the current one and every save writes that afresh, so the
     // parameter tree does not keep the subtree it is read from: for a long progression that is
     // many times the size of the state, and every save would copy it once more.
-    auto saved = restored.getChildWithName(lumveyStateId);
-    const auto savedSequence = saved.getChildWithName(state::ids::LumveySequence);
-    saved.removeChild(savedSequence, nullptr);
+    auto own = restored.getChildWithName(lumveyStateId);
+    const auto savedSequence = own.getChildWithName(state::ids::LumveySequence);
+    own.removeChild(savedSequence, nullptr);
     // Read before anything changes: a progression beyond the bounds of a saved one refuses the
     // whole state, as a damaged block does.
     auto read = state::readSequence(savedSequence);
@@ -131,47 +230,68 @@ std::optional<state::Refusal> LumveyProcessor::restoreState(const void* data, in
         return *refusal;
     auto& sequence = std::get<Sequence>(read);
 
-    restoringState = true;
-    parameters.replaceState(restored);
-    // The restored voicing is what the restored progression was voiced with: no re-voicing.
-    cachedVoicing = currentVoicingOptions();
-    restoringState = false;
-
-    if (!saved.isValid())
-        return std::nullopt;
-
-    scaleLocked = state::readBool(saved, scaleLockedProperty, false);
-    rhythmPattern = std::clamp(state::readInt(saved, rhythmPatternProperty, 1), 0, 6);
-    rhythmAmount = std::clamp(state::readDouble(saved, rhythmAmountProperty, 0.7), 0.0, 1.0);
-
-    // The state's provider and model become the settings; when the settings file cannot take
-    // them, the status line says so after what the restore itself says.
-    SettingsSaveResult settingsSaved;
-    if (const auto id = saved[providerIdProperty].toString(); ProviderRegistry::isKnown(id))
-        settingsSaved = settings.setProviderId(id);
-    // A name that is no plausible model name is ignored, as an unknown provider id is.
-    if (const auto model = saved[modelProperty].toString();
-        LumveySettings::isAcceptableModelName(model))
+    // The settings as the restore leaves them.
+    auto saved = savedSettings();
+    const auto model = own[modelProperty].toString();
+    if (own.isValid())
     {
-        juce::String selected;
-        {
-            const juce::ScopedLock scoped(settings.lock);
-            selected = settings.providerId;
-        }
-        if (const auto result = settings.setModel(selected, model); result.failed())
-            settingsSaved = result;
+        saved.scaleLocked = state::readBool(own, scaleLockedProperty, false);
+        saved.rhythmPattern = std::clamp(state::readInt(own, rhythmPatternProperty, 1), 0, 6);
+        saved.rhythmAmount =
+            std::clamp(state::readDouble(own, rhythmAmountProperty, 0.7), 0.0, 1.0);
+        if (const auto id = own[providerIdProperty].toString(); ProviderRegistry::isKnown(id))
+            saved.providerId = id;
+        // A name that is no plausible model name is ignored, as an unknown provider id is.
+        saved.model =
+            LumveySettings::isAcceptableModelName(model) ? model : settings.model(saved.providerId);
     }
 
-    if (sequence.steps.empty())
+    // The progression held afterwards: the restored one, or the current one for a state
+    // without steps.
+    const bool replacesProgression = !sequence.steps.empty();
+    if (replacesProgression)
+    {
+        sequence.source = static_cast<int>(SequenceSource::Restored);
+        if (sequence.sourceLabel.empty())
+            sequence.sourceLabel = restoredText;
+    }
+    auto held = replacesProgression ? std::move(sequence) : Sequence(*currentSequence());
+
+    // The parameters are checked where they count, in the parameter tree, and put back when the
+    // state that the restored tree and the progression would save is one a restore refuses.
+    const auto treeBefore = parameters.copyState();
+    const auto voicingBefore = cachedVoicing;
+    restoringState = true;
+    parameters.replaceState(restored);
+    const auto refusal = admit(held, saved);
+    if (refusal)
+        parameters.replaceState(treeBefore);
+    // The restored voicing is what the restored progression was voiced with: no re-voicing.
+    cachedVoicing = refusal ? voicingBefore : currentVoicingOptions();
+    restoringState = false;
+    if (refusal)
+        return refusal;
+
+    if (!own.isValid())
+        return std::nullopt;
+
+    scaleLocked = saved.scaleLocked;
+    rhythmPattern = saved.rhythmPattern;
+    rhythmAmount = saved.rhythmAmount;
+    // The state's provider and model become the settings; when the settings file cannot take
+    // them, the status line says so after what the restore itself says.
+    auto settingsSaved = settings.setProviderId(saved.providerId);
+    if (LumveySettings::isAcceptableModelName(model))
+        if (const auto result = settings.setModel(saved.providerId, model); result.failed())
+            settingsSaved = result;
+
+    if (!replacesProgression)
     {
         if (settingsSaved.failed())
             setStatus(couldNotSaveText(settingsSaved));
         return std::nullopt;
     }
-    sequence.source = static_cast<int>(SequenceSource::Restored);
-    if (sequence.sourceLabel.empty())
-        sequence.sourceLabel = restoredText;
-    setSequence(std::move(sequence), false);
+    install(std::move(held));
     setStatus(settingsSaved.failed() ? restoredText + (". " + couldNotSaveText(settingsSaved))
                                      : juce::String(restoredText));
     return std::nullopt;

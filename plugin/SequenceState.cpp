@@ -6,6 +6,7 @@
 #include "plugin/StateValues.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -146,6 +147,17 @@ juce::ValueTree stepTree(const Step& step, std::int64_t start)
     return tree;
 }
 
+// Every attribute stepTree may write.
+const std::array<const juce::Identifier*, stepAttributesAtMost>& stepAttributes()
+{
+    static const std::array<const juce::Identifier*, stepAttributesAtMost> all = {
+        &ids::ghost,     &ids::startTicks, &ids::durationTicks, &ids::velocity,
+        &ids::root,      &ids::quality,    &ids::inversion,     &ids::inversionPinned,
+        &ids::slashBass, &ids::roman,      &ids::notes,         &ids::editedNotes,
+    };
+    return all;
+}
+
 Chord readChord(const juce::ValueTree& tree)
 {
     Chord chord;
@@ -208,6 +220,25 @@ std::variant<Step, StepBound> readStep(const juce::ValueTree& tree, StepsSoFar& 
 }
 
 } // namespace
+
+StepShape stepShapeAtMost(const Step& step)
+{
+    // An int as written: "-2147483648". A byte of text as written: "&#1114111;" for a whole
+    // character at most, and every character takes a byte at least.
+    constexpr std::size_t intBytes = 11;
+    constexpr std::size_t bytesPerTextByte = 10;
+    // "<Step/>", then each attribute's blank, name, equals sign and quotes.
+    std::size_t text = 7;
+    for (const auto* name : stepAttributes())
+        text += name->toString().getNumBytesAsUTF8() + 4;
+
+    // The nine numbers and flags, and the three lists and texts.
+    const std::size_t roman = step.chord ? step.chord->roman.size() * bytesPerTextByte : 0;
+    const std::size_t notes = step.notes.notes.size() * (intBytes + 1);
+    const std::size_t drawn = step.editedNotes ? step.editedNotes->size() * (3 * intBytes + 3) : 0;
+    text += 9 * intBytes + roman + notes + drawn;
+    return {text, std::max({intBytes, roman, notes, drawn})};
+}
 
 juce::ValueTree toValueTree(const Sequence& sequence)
 {

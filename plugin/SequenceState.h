@@ -5,6 +5,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstddef>
 #include <variant>
 
 namespace lumvey::state
@@ -48,6 +49,18 @@ inline const juce::Identifier editedNotes{"editedNotes"};
 // The progression as a "LumveySequence" tree (format version 3) with one "Step" child per step.
 // Every step is written with its start, explicit or computed.
 juce::ValueTree toValueTree(const Sequence& sequence);
+
+// What one step's "Step" element adds at most to the document a saved state is written as (on a
+// single line), told without writing it: for a check of a state's size that need not write
+// every step.
+struct StepShape
+{
+    std::size_t textBytes = 0;  // the whole element
+    std::size_t valueBytes = 0; // its longest attribute value
+};
+inline constexpr int stepAttributesAtMost = 12;
+inline constexpr int stepNamesAtMost = 1 + stepAttributesAtMost; // "Step" and its attributes'
+StepShape stepShapeAtMost(const Step& step);
 
 // Reads a "LumveySequence" tree, whatever it holds: missing attributes take their defaults,
 // numbers are held to their ranges, malformed note items are dropped one by one, and every step

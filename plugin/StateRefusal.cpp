@@ -130,4 +130,23 @@ juce::String notRestoredText(Refusal refusal)
     return "Not restored: " + reason;
 }
 
+juce::String editRefusedText(Refusal refusal)
+{
+    switch (refusal)
+    {
+    case Refusal::StepStart:
+        return "The progression is at its longest";
+    case Refusal::StepLength:
+        return "A chord lasts at most " + count(limits::longestStepTicks / ticksPerBeat) + " beats";
+    case Refusal::StepDrawnNotes:
+        return "A chord holds at most " + count(limits::drawnNotesPerStep) + " hand-drawn notes";
+    case Refusal::DrawnNotesInAll:
+        return "The progression holds as many hand-drawn notes as it can";
+    case Refusal::StepNotes:
+        return "A chord holds at most " + count(limits::notesPerStep) + " notes";
+    default: // the document: its size, elements, attributes, names or values
+        return "The progression is as large as a saved state can hold";
+    }
+}
+
 } // namespace lumvey::state

@@ -39,4 +39,8 @@ Refusal refusalOf(StepBound bound);
 // or that it is damaged or another plug-in's.
 juce::String notRestoredText(Refusal refusal);
 
+// The status line for an edit that is refused because the progression's saved state would be:
+// which bound stops it.
+juce::String editRefusedText(Refusal refusal);
+
 } // namespace lumvey::state

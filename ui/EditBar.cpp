@@ -115,13 +115,12 @@ void EditBar::applyRhythm()
     if (current == nullptr || current->steps.size() < 2)
         return;
     const auto pattern = processor.rhythmPattern.load();
-    processor.captureUndo();
     auto reshaped = *current;
     const double amount = processor.rhythmAmount.load();
     reshapeRhythm(reshaped, static_cast<RhythmPattern>(pattern), amount,
                   processor.nextEditSeed(current->seed), processor.currentVoicingOptions());
-    processor.setSequence(std::move(reshaped), true);
-    processor.setStatus("Rhythm: " + patternName(pattern));
+    if (processor.publishEdit(std::move(reshaped)))
+        processor.setStatus("Rhythm: " + patternName(pattern));
 }
 
 void EditBar::applyColours()

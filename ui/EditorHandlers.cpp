@@ -49,6 +49,14 @@ int revealStart(const std::shared_ptr<const Sequence>& before,
     return common < after->steps.size() ? static_cast<int>(common) : 0;
 }
 
+// A key or mode change is an edit of a progression with steps; of one without, it only sets the
+// key, with no undo step and without marking it edited.
+bool publishKeyChange(LumveyProcessor& processor, Sequence changed, bool hadSteps)
+{
+    return hadSteps ? processor.publishEdit(std::move(changed))
+                    : processor.setSequence(std::move(changed), false);
+}
+
 // Export and drag report straight into the status line, without the processor's callback.
 void showStatusDirectly(LumveyEditor& editor, const juce::String& text)
 {
@@ -146,11 +154,10 @@ void LumveyEditor::varyProgression()
     const auto current = processor.currentSequence();
     if (stepCount(current) < 1)
         return;
-    processor.captureUndo();
     auto varied = *current;
     varySequence(varied, processor.nextEditSeed(current->seed), processor.currentVoicingOptions());
-    processor.setSequence(std::move(varied), true);
-    processor.setStatus("Varied");
+    if (processor.publishEdit(std::move(varied)))
+        processor.setStatus("Varied");
 }
 
 void LumveyEditor::shuffleProgression()
@@ -158,12 +165,11 @@ void LumveyEditor::shuffleProgression()
     const auto current = processor.currentSequence();
     if (stepCount(current) < 2)
         return;
-    processor.captureUndo();
     auto shuffled = *current;
     shuffleSequence(shuffled, processor.nextEditSeed(current->seed),
                     processor.currentVoicingOptions());
-    processor.setSequence(std::move(shuffled), true);
-    processor.setStatus("Shuffled");
+    if (processor.publishEdit(std::move(shuffled)))
+        processor.setStatus("Shuffled");
 }
 
 void LumveyEditor::invertProgression(int direction)
@@ -171,11 +177,10 @@ void LumveyEditor::invertProgression(int direction)
     const auto current = processor.currentSequence();
     if (direction == 0 || stepCount(current) < 1)
         return;
-    processor.captureUndo();
     auto inverted = *current;
     invertSequence(inverted, direction, processor.currentVoicingOptions());
-    processor.setSequence(std::move(inverted), true);
-    processor.setStatus(direction >= 1 ? "Inverted up" : "Inverted down");
+    if (processor.publishEdit(std::move(inverted)))
+        processor.setStatus(direction >= 1 ? "Inverted up" : "Inverted down");
 }
 
 void LumveyEditor::undo()
@@ -242,10 +247,9 @@ void LumveyEditor::resizeStep(int index, Beats length)
     if (index < 0 || index >= stepCount(current) ||
         current->steps[static_cast<size_t>(index)].duration == length)
         return;
-    processor.captureUndo();
     auto resized = *current;
     setStepDuration(resized, index, length);
-    processor.setSequence(std::move(resized), true);
+    processor.publishEdit(std::move(resized));
 }
 
 void LumveyEditor::moveStep(int index, Beats start)
@@ -265,11 +269,8 @@ void LumveyEditor::moveStep(int index, Beats start)
     // recording first and removing afterwards would have pushed out of a full history.
     auto moved = *current;
     const auto newIndex = setStepStart(moved, index, start);
-    if (newIndex < 0)
-        return;
-    processor.captureUndo();
-    processor.setSequence(std::move(moved), true);
-    selectStep(newIndex);
+    if (newIndex >= 0 && processor.publishEdit(std::move(moved)))
+        selectStep(newIndex);
 }
 
 // --- Keyboard and transport ---------------------------------------------------------------------
@@ -388,13 +389,11 @@ void LumveyEditor::keyChanged(int tonic)
         return;
 
     const bool hadSteps = !current->steps.empty();
-    if (hadSteps)
-        processor.captureUndo();
     auto transposed = *current;
     transposeSequence(transposed, pitchClass, processor.currentVoicingOptions());
     const auto name = fromUtf8(keyName(transposed.key));
-    processor.setSequence(std::move(transposed), hadSteps);
-    processor.setStatus(hadSteps ? "Transposed to " + name : "Key: " + name);
+    if (publishKeyChange(processor, std::move(transposed), hadSteps))
+        processor.setStatus(hadSteps ? "Transposed to " + name : "Key: " + name);
 }
 
 void LumveyEditor::modeChanged(Mode mode)
@@ -407,13 +406,11 @@ void LumveyEditor::modeChanged(Mode mode)
         return;
 
     const bool hadSteps = !current->steps.empty();
-    if (hadSteps)
-        processor.captureUndo();
     auto changed = *current;
     setSequenceMode(changed, mode);
     const auto name = fromUtf8(keyName(changed.key));
-    processor.setSequence(std::move(changed), hadSteps);
-    processor.setStatus("Mode: " + name);
+    if (publishKeyChange(processor, std::move(changed), hadSteps))
+        processor.setStatus("Mode: " + name);
 }
 
 void LumveyEditor::lockChanged(bool locked)

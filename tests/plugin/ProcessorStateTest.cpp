@@ -523,14 +523,16 @@ TEST_F(ProcessorWithStateTest, AStateOfMoreElementsThanTheLimitChangesNothing)
 {
     // With the root, 30 parameters, the processor's own part and the progression's, 99,967
     // steps make the 100,000 elements a state may hold.
-    const auto withSteps = [](int count)
+    const auto saved = textOf(before);
+    const auto parameters = saved.fromFirstOccurrenceOf("<Lumvey>", false, false)
+                                .upToFirstOccurrenceOf("<LumveyState", false, false);
+    ASSERT_EQ(parameters.indexOf("<LumveySequence"), -1);
+    const auto withSteps = [](int count, const juce::String& params)
     {
         juce::MemoryOutputStream steps;
         for (int i = 0; i < count; ++i)
             steps << "<Step durationTicks=\"96\"/>";
-        return blockOf(
-            stateText(juce::String::repeatedString("<PARAM id=\"bpm\" value=\"90\"/>", 30), "",
-                      steps.toString()));
+        return blockOf(stateText(params, "", steps.toString()));
     };
     const struct
     {
@@ -544,11 +546,24 @@ TEST_F(ProcessorWithStateTest, AStateOfMoreElementsThanTheLimitChangesNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.count);
-        load(processor, withSteps(c.count));
+        load(processor, withSteps(c.count, parameters));
         expectUnchanged(c.status);
     }
-    load(processor, withSteps(99967));
-    EXPECT_EQ(processor.currentSequence()->steps.size(), 99967u);
+
+    // One parameter written 30 times: the reader takes the document, but the state it would
+    // leave saves every parameter once besides, 29 elements more than a state may hold. It would
+    // not be restored next time, so it is not restored now.
+    processor.statusText = "Before";
+    load(processor,
+         withSteps(99967, juce::String::repeatedString("<PARAM id=\"bpm\" value=\"90\"/>", 30)));
+    expectUnchanged("Not restored: the saved state holds more than 100,000 elements");
+
+    load(processor, withSteps(99967, parameters));
+    ASSERT_EQ(processor.currentSequence()->steps.size(), 99967u);
+    EXPECT_EQ(processor.statusText, "Restored from project");
+    LumveyProcessor reopened;
+    load(reopened, save(processor));
+    EXPECT_EQ(reopened.currentSequence()->steps.size(), 99967u);
 }
 
 // A state beyond any bound of the format changes nothing at all, whichever layer finds it: the

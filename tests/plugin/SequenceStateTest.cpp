@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <variant>
+#include <vector>
 
 namespace lumvey
 {
@@ -39,6 +42,58 @@ TEST(SequenceState, RandomProgressionsComeBackEqualWithTheirStartsMadeExplicit)
         ASSERT_EQ(restored, expected) << "case " << i;
         // Saving what was restored gives the same tree again.
         EXPECT_TRUE(state::toValueTree(restored).isEquivalentTo(state::toValueTree(expected)));
+    }
+}
+
+// The most a step adds to a saved state's document, told without writing it, is never less
+// than what is written, for random steps and for the longest each value can be written: the
+// widest numbers, texts of characters the writer escapes, lists of the widest items.
+TEST(SequenceState, AStepsWrittenElementStaysWithinItsEstimate)
+{
+    constexpr int lowest = std::numeric_limits<int>::min();
+    std::mt19937_64 random(20261214);
+    std::vector<Step> steps;
+    for (int i = 0; i < 200; ++i)
+        steps.push_back(test::randomStep(random));
+
+    Step widest;
+    widest.chord = Chord{lowest, static_cast<ChordQuality>(lowest), lowest, true, lowest, ""};
+    widest.start = Beats{lowest};
+    widest.duration = Beats{lowest};
+    widest.velocity = lowest;
+    widest.notes.notes.assign(300, lowest);
+    widest.editedNotes = std::vector<EditedNote>(300, EditedNote{lowest, lowest, lowest});
+    for (const std::string& roman : {std::string(64, '"'), std::string(64, '&'),
+                                     std::string(64, '\x01'), std::string("\xF4\x8F\xBF\xBF"),
+                                     std::string("\xDF\xBF\xDF\xBF"), std::string("\xFF\xFE\x80")})
+    {
+        widest.chord->roman = roman;
+        steps.push_back(widest);
+    }
+
+    // The value as the writer writes it.
+    const auto writtenLength = [](const juce::String& value)
+    {
+        juce::XmlElement element("v");
+        element.setAttribute("n", value);
+        const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        return element.toString(format).getNumBytesAsUTF8() - std::strlen("<v n=\"\"/>");
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Sequence sequence;
+        sequence.steps = {steps[i]};
+        const auto xml = state::toValueTree(sequence).createXml();
+        const auto* written = xml->getChildElement(0);
+        ASSERT_NE(written, nullptr);
+        const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        const auto shape = state::stepShapeAtMost(steps[i]);
+        EXPECT_LE(written->toString(format).getNumBytesAsUTF8(), shape.textBytes);
+        EXPECT_LE(written->getNumAttributes(), state::stepAttributesAtMost);
+        for (int a = 0; a < written->getNumAttributes(); ++a)
+            EXPECT_LE(writtenLength(written->getAttributeValue(a)), shape.valueBytes)
+                << written->getAttributeName(a);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "plugin/MidiExporter.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateLimits.h"
 #include "support/ParameterValues.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
@@ -415,6 +416,113 @@ TEST_F(EditorHandlers, StepActionsThatCannotApplyChangeNothing)
 
     EXPECT_EQ(current(), before);
     EXPECT_EQ(processor.undoCount(), 0);
+}
+
+// Every edit the editor makes goes through the processor's gate: one whose saved state could not
+// be restored (here the state holds a value longer than one may be, as a restored state may have
+// brought) changes nothing, neither side of the history, and says why. (A move's selection
+// follows the move as asked, refused or not.)
+TEST_F(EditorHandlers, AnEditTheSavedStateCouldNotHoldIsRefusedAndSaysWhy)
+{
+    load(progressionOf({"C", "Dm", "Em", "F"}));
+    editor.varyProgression();
+    editor.undo(); // something to redo
+    editor.selectStep(1);
+    processor.parameters.state.setProperty(
+        "junk", juce::String::repeatedString("x", static_cast<int>(state::limits::valueBytes) + 1),
+        nullptr);
+
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"vary",
+         [&]
+         {
+             editor.varyProgression();
+         }},
+        {"shuffle",
+         [&]
+         {
+             editor.shuffleProgression();
+         }},
+        {"invert",
+         [&]
+         {
+             editor.invertProgression(1);
+         }},
+        {"apply a rhythm",
+         [&]
+         {
+             editor.editBar.applyRhythm();
+         }},
+        {"transpose",
+         [&]
+         {
+             editor.keyChanged(2);
+         }},
+        {"change the mode",
+         [&]
+         {
+             editor.modeChanged(Mode::Dorian);
+         }},
+        {"resize",
+         [&]
+         {
+             editor.resizeStep(1, Beats{192});
+         }},
+        {"drag to a start",
+         [&]
+         {
+             editor.moveStep(1, Beats{96 * 20});
+         }},
+        {"duplicate",
+         [&]
+         {
+             editor.stepAction(Action::Duplicate, 1);
+         }},
+        {"insert a rest",
+         [&]
+         {
+             editor.stepAction(Action::InsertRest, 1);
+         }},
+        {"delete",
+         [&]
+         {
+             editor.stepAction(Action::Delete, 1);
+         }},
+        {"replace a chord",
+         [&]
+         {
+             editor.chordChanged(1, Chord{9, ChordQuality::Minor});
+         }},
+        {"draw notes",
+         [&]
+         {
+             editor.notesEdited(1, {{62, 0, 96}, {69, 96, 96}});
+         }},
+        {"move later",
+         [&]
+         {
+             editor.stepAction(Action::MoveLater, 1);
+         }},
+    };
+    const juce::String refusal = "The progression is as large as a saved state can hold";
+    for (const auto& [name, edit] : edits)
+    {
+        SCOPED_TRACE(name);
+        processor.statusText = "before";
+        const auto before = current();
+
+        edit();
+
+        EXPECT_EQ(current(), before);
+        EXPECT_EQ(processor.undoCount(), 0);
+        EXPECT_EQ(processor.redoCount(), 1);
+        EXPECT_EQ(processor.statusText, refusal);
+        EXPECT_EQ(editor.statusLabel.getText(), refusal);
+        if (juce::String(name) != "move later")
+        {
+            EXPECT_EQ(editor.sequenceView.selectedIndex, 1);
+        }
+    }
 }
 
 TEST_F(EditorHandlers, SelectingAStepAuditionsItAsPlayed)
