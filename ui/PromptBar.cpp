@@ -2,6 +2,7 @@
 
 #include "core/Presets.h"
 #include "core/PromptReading.h"
+#include "core/SequenceBounds.h"
 #include "ui/LumveyLookAndFeel.h"
 #include "ui/Theme.h"
 
@@ -81,6 +82,8 @@ PromptBar::PromptBar(juce::AudioProcessorValueTreeState& parameters)
     promptEditor.setMultiLine(false, false);
     promptEditor.setReturnKeyStartsNewLine(false);
     promptEditor.setScrollbarsShown(false);
+    // A prompt longer than a progression keeps is cut where it is typed or pasted.
+    promptEditor.setInputRestrictions(static_cast<int>(bounds::promptCharacters));
     promptEditor.setFont(theme::fonts::sansSerif(16.0f, false, 0.0f));
     promptEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     promptEditor.onReturnKey = [this]
