@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateFile.h"
 #include "support/TemporaryHome.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -341,6 +342,22 @@ TEST_F(WindowSettingsFileTest, ARefusedFileThatCannotBeMovedIsReportedAndStays)
     EXPECT_TRUE(copy.getChildFile("keep").exists());
 }
 
+// A processor whose state is as large as it is told: the processor itself keeps every state it
+// writes within the reader's bounds, so only a stand-in can write one past them.
+class StateOfSize : public test::TestProcessor
+{
+public:
+    explicit StateOfSize(std::size_t bytes) : test::TestProcessor({}), size(bytes) {}
+
+    void getStateInformation(juce::MemoryBlock& destination) override
+    {
+        destination.setSize(size, true);
+    }
+
+private:
+    std::size_t size;
+};
+
 TEST_F(WindowSettingsFileTest, TheStateIsSavedOnlyWhenItCouldBeRestored)
 {
     juce::PropertySet settings;
@@ -350,12 +367,13 @@ TEST_F(WindowSettingsFileTest, TheStateIsSavedOnlyWhenItCouldBeRestored)
     processor.getStateInformation(state);
     EXPECT_EQ(settings.getValue("filterState"), state.toBase64Encoding());
 
-    // A progression whose prompt alone is past the state's bound.
-    Sequence sequence;
-    sequence.prompt = std::string(state::limits::textBytes, 'a');
-    sequence.steps.emplace_back();
-    processor.setSequence(std::move(sequence), false);
-    saveWindowState(settings, processor);
+    StateOfSize largest(state::largestFile);
+    saveWindowState(settings, largest);
+    EXPECT_EQ(settings.getValue("filterState"),
+              juce::MemoryBlock(state::largestFile, true).toBase64Encoding());
+
+    StateOfSize pastTheBound(state::largestFile + 1);
+    saveWindowState(settings, pastTheBound);
     EXPECT_FALSE(settings.containsKey("filterState"));
 }
 

@@ -928,8 +928,7 @@ TEST_F(EditorHandlers, ADragFolderWithoutWritePermissionStartsNoDrag)
         result = editor.beginExportDrag();
     }
     EXPECT_EQ(result, juce::File());
-    EXPECT_EQ(editor.statusLabel.getText(),
-              "Could not prepare MIDI for drag: the folder is read-only");
+    EXPECT_EQ(editor.statusLabel.getText(), "Could not prepare MIDI for drag");
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 0);
 }
 
