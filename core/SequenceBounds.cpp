@@ -1,5 +1,6 @@
 #include "core/SequenceBounds.h"
 
+#include "core/SavedRanges.h"
 #include "core/Utf8Text.h"
 
 #include <algorithm>
@@ -9,17 +10,6 @@ namespace lumvey
 {
 namespace
 {
-
-bool isMidiNote(int note)
-{
-    return note >= 0 && note <= 127;
-}
-
-// A drawn note a saved state's reader keeps; it drops the others one by one.
-bool isKeptDrawnNote(const EditedNote& note)
-{
-    return isMidiNote(note.pitch) && note.offset >= 0 && note.length > 0;
-}
 
 void cut(std::string& text, std::size_t maxCharacters)
 {
