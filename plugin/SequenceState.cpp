@@ -1,6 +1,7 @@
 #include "plugin/SequenceState.h"
 
 #include "ai/ProviderText.h"
+#include "core/SavedRanges.h"
 #include "core/TextNumbers.h"
 #include "plugin/StateLimits.h"
 #include "plugin/StateValues.h"
@@ -84,9 +85,8 @@ std::optional<std::vector<int>> parseNotes(std::string_view text)
                     {
                         if (isBlankItem(item))
                             return true;
-                        const auto note = lumvey::leadingInteger(item);
-                        if (note >= 0 && note <= 127)
-                            notes.push_back(static_cast<int>(note));
+                        if (const int note = toInt(lumvey::leadingInteger(item)); isMidiNote(note))
+                            notes.push_back(note);
                         return notes.size() <= static_cast<std::size_t>(limits::notesPerStep);
                     });
     if (!withinLimit)
@@ -94,9 +94,9 @@ std::optional<std::vector<int>> parseNotes(std::string_view text)
     return notes;
 }
 
-// Items of the form pitch@offset+length; an item that does not have that shape or holds a
-// pitch outside 0..127, a negative offset or an empty length is dropped. Empty when no item is
-// kept; none when more notes than a step may hold are kept.
+// Items of the form pitch@offset+length; an item that does not have that shape or is no drawn
+// note a step keeps (a pitch outside 0..127, a negative offset or an empty length) is dropped.
+// Empty when no item is kept; none when more notes than a step may hold are kept.
 std::optional<std::vector<EditedNote>> parseEditedNotes(std::string_view text)
 {
     std::vector<EditedNote> notes;
@@ -111,12 +111,14 @@ std::optional<std::vector<EditedNote>> parseEditedNotes(std::string_view text)
             if (at == 0 || at == std::string_view::npos || plus == std::string_view::npos ||
                 plus < at + 2 || plus + 1 >= item.size())
                 return true;
-            const auto pitch = lumvey::leadingInteger(item.substr(0, at));
-            const auto offset = lumvey::leadingInteger(item.substr(at + 1, plus - at - 1));
-            const auto length = lumvey::leadingInteger(item.substr(plus + 1));
-            if (pitch < 0 || pitch > 127 || offset < 0 || length <= 0)
+            const EditedNote note{
+                toInt(lumvey::leadingInteger(item.substr(0, at))),
+                toInt(lumvey::leadingInteger(item.substr(at + 1, plus - at - 1))),
+                toInt(lumvey::leadingInteger(item.substr(plus + 1))),
+            };
+            if (!isKeptDrawnNote(note))
                 return true;
-            notes.push_back({static_cast<int>(pitch), toInt(offset), toInt(length)});
+            notes.push_back(note);
             return notes.size() <= static_cast<std::size_t>(limits::drawnNotesPerStep);
         });
     if (!withinLimit)
@@ -158,15 +160,15 @@ const std::array<const juce::Identifier*, stepAttributesAtMost>& stepAttributes(
     return all;
 }
 
+// The chord as stored; bringStepIntoSavedRanges holds it to its ranges.
 Chord readChord(const juce::ValueTree& tree)
 {
     Chord chord;
-    chord.root = normalisePitchClass(readInt(tree, ids::root, 0));
-    chord.quality = static_cast<ChordQuality>(std::clamp(readInt(tree, ids::quality, 0), 0, 33));
-    chord.inversion = std::max(readInt(tree, ids::inversion, 0), 0);
+    chord.root = readInt(tree, ids::root, 0);
+    chord.quality = static_cast<ChordQuality>(readInt(tree, ids::quality, 0));
+    chord.inversion = readInt(tree, ids::inversion, 0);
     chord.inversionPinned = readBool(tree, ids::inversionPinned, false);
-    if (const int bass = readInt(tree, ids::slashBass, -1); bass >= 0)
-        chord.slashBass = normalisePitchClass(bass);
+    chord.slashBass = readInt(tree, ids::slashBass, -1);
     chord.roman = toStd(readText(tree, ids::roman));
     return chord;
 }
@@ -182,40 +184,44 @@ struct StepsSoFar
 // The step, or the bound of a saved step it passes: its own, or the drawn notes of all steps.
 std::variant<Step, StepBound> readStep(const juce::ValueTree& tree, StepsSoFar& soFar)
 {
+    // The values as stored, read as ints (a value beyond their range lies beyond the bounds as
+    // well), then held to their ranges as every progression the program publishes is.
     Step step;
-    // Read as ints: a value beyond their range lies beyond the bounds as well.
-    const std::int64_t start = std::max<std::int64_t>(
-        tree.hasProperty(ids::startTicks) ? readInt(tree, ids::startTicks, 0) : soFar.runningEnd,
-        0);
-    const std::int64_t duration = std::max(readInt(tree, ids::durationTicks, defaultStepTicks), 1);
+    step.start = Beats{tree.hasProperty(ids::startTicks) ? readInt(tree, ids::startTicks, 0)
+                                                         : toInt(soFar.runningEnd)};
+    step.duration = Beats{readInt(tree, ids::durationTicks, defaultStepTicks)};
+    step.velocity = readInt(tree, ids::velocity, defaultVelocity);
+    if (!readBool(tree, ids::ghost, false))
+        step.chord = readChord(tree);
+    // The lists keep their notes one by one as they are read, so that no list grows past what a
+    // step may hold; a rest's drawn notes are not read at all.
+    bool tooManyDrawnNotes = false;
+    if (step.chord && tree.hasProperty(ids::editedNotes))
+    {
+        auto drawn = parseEditedNotes(utf8Of(readText(tree, ids::editedNotes)));
+        tooManyDrawnNotes = !drawn;
+        if (drawn)
+            step.editedNotes = std::move(*drawn);
+    }
+    auto notes = parseNotes(utf8Of(readText(tree, ids::notes)));
+    if (notes)
+        step.notes.notes = std::move(*notes);
+    bringStepIntoSavedRanges(step);
+
+    const std::int64_t start = step.start->ticks;
+    const std::int64_t duration = step.duration.ticks;
     if (start > limits::latestStartTicks)
         return StepBound::Start;
     if (duration > limits::longestStepTicks)
         return StepBound::Length;
-    step.start = Beats{static_cast<int>(start)};
-    step.duration = Beats{static_cast<int>(duration)};
     soFar.runningEnd = std::max(soFar.runningEnd, start + duration);
-
-    step.velocity = std::clamp(readInt(tree, ids::velocity, defaultVelocity), 1, 127);
-    if (!readBool(tree, ids::ghost, false))
-    {
-        step.chord = readChord(tree);
-        if (tree.hasProperty(ids::editedNotes))
-        {
-            auto drawn = parseEditedNotes(utf8Of(readText(tree, ids::editedNotes)));
-            if (!drawn)
-                return StepBound::DrawnNotes;
-            soFar.drawnNotes += static_cast<std::int64_t>(drawn->size());
-            if (soFar.drawnNotes > limits::drawnNotesInAll)
-                return StepBound::DrawnNotesInAll;
-            if (!drawn->empty())
-                step.editedNotes = std::move(*drawn);
-        }
-    }
-    auto notes = parseNotes(utf8Of(readText(tree, ids::notes)));
+    if (tooManyDrawnNotes)
+        return StepBound::DrawnNotes;
+    soFar.drawnNotes += step.editedNotes ? static_cast<std::int64_t>(step.editedNotes->size()) : 0;
+    if (soFar.drawnNotes > limits::drawnNotesInAll)
+        return StepBound::DrawnNotesInAll;
     if (!notes)
         return StepBound::Notes;
-    step.notes.notes = std::move(*notes);
     return step;
 }
 
@@ -277,18 +283,18 @@ std::variant<Sequence, Refusal> readSequence(const juce::ValueTree& tree)
     if (!tree.isValid() || !tree.hasType(ids::LumveySequence))
         return sequence;
 
-    sequence.key.tonic = normalisePitchClass(readInt(tree, ids::keyTonic, 0));
-    sequence.key.mode = static_cast<Mode>(std::clamp(readInt(tree, ids::keyMode, 0), 0, 13));
-    sequence.genre = static_cast<Genre>(std::clamp(readInt(tree, ids::genre, 0), 0, 10));
-    sequence.bpm = std::clamp(readInt(tree, ids::bpm, 110), lowestTempo, highestTempo);
-    sequence.timeSignature.numerator = std::clamp(readInt(tree, ids::timeSigNumerator, 4), 1, 16);
-    sequence.timeSignature.denominator =
-        std::clamp(readInt(tree, ids::timeSigDenominator, 4), 1, 16);
+    // The header as stored; bringHeaderIntoSavedRanges holds it to its ranges once the steps are
+    // read.
+    sequence.key.tonic = readInt(tree, ids::keyTonic, 0);
+    sequence.key.mode = static_cast<Mode>(readInt(tree, ids::keyMode, 0));
+    sequence.genre = static_cast<Genre>(readInt(tree, ids::genre, 0));
+    sequence.bpm = readInt(tree, ids::bpm, 110);
+    sequence.timeSignature.numerator = readInt(tree, ids::timeSigNumerator, 4);
+    sequence.timeSignature.denominator = readInt(tree, ids::timeSigDenominator, 4);
     sequence.seed = readUnsigned64(readText(tree, ids::seed));
     sequence.prompt = toStd(readText(tree, ids::prompt));
     sequence.sourceLabel = toStd(readText(tree, ids::sourceLabel));
-    sequence.source =
-        std::clamp(readInt(tree, ids::source, static_cast<int>(SequenceSource::Restored)), 0, 5);
+    sequence.source = readInt(tree, ids::source, static_cast<int>(SequenceSource::Restored));
     sequence.description = toStd(readText(tree, ids::description));
     sequence.presetId = toStd(readText(tree, ids::presetId));
 
@@ -303,9 +309,9 @@ std::variant<Sequence, Refusal> readSequence(const juce::ValueTree& tree)
         sequence.steps.push_back(std::move(std::get<Step>(step)));
     }
 
-    const int lastIndex = std::max(static_cast<int>(sequence.steps.size()), 1) - 1;
-    sequence.loopStart = std::clamp(readInt(tree, ids::loopStart, 0), 0, lastIndex);
+    sequence.loopStart = readInt(tree, ids::loopStart, 0);
     sequence.loopEnd = readInt(tree, ids::loopEnd, -1);
+    bringHeaderIntoSavedRanges(sequence);
     return sequence;
 }
 

@@ -63,10 +63,10 @@ inline constexpr int stepNamesAtMost = 1 + stepAttributesAtMost; // "Step" and i
 StepShape stepShapeAtMost(const Step& step);
 
 // Reads a "LumveySequence" tree, whatever it holds: missing attributes take their defaults,
-// numbers are held to their ranges, malformed note items are dropped one by one, and every step
-// comes back with an explicit start. The refusal of the first bound of a saved step passed
-// (StateLimits.h: a step's start, length, drawn notes or notes, or the drawn notes of all steps
-// together), in the order each step is read. Any other tree gives the default Sequence.
+// numbers are held to their ranges (core/SavedRanges.h), malformed note items are dropped one by
+// one, and every step comes back with an explicit start. The refusal of the first bound of a saved
+// step passed (StateLimits.h: a step's start, length, drawn notes or notes, or the drawn notes of
+// all steps together), in the order each step is read. Any other tree gives the default Sequence.
 std::variant<Sequence, Refusal> readSequence(const juce::ValueTree& tree);
 
 // readSequence's progression; the default Sequence for a tree beyond the bounds.
