@@ -88,7 +88,8 @@ public:
     std::shared_ptr<const Sequence> currentSequence() const;
     // Publishes the progression to the editor and the player; edited marks it as user-edited.
     // Every change of the progression ends here, and here it is kept within what a saved state
-    // holds: its free text is cut to the bounds of core/SequenceBounds.h, and a progression whose
+    // holds: its values are brought into the ranges a restore reads them to (core/SavedRanges.h),
+    // its free text is cut to the bounds of core/SequenceBounds.h, and a progression whose
     // saved state would not be restored is refused: the status line says which bound stops it,
     // and the progression and its history stay as they were. True when published.
     bool setSequence(Sequence sequence, bool edited);
@@ -189,9 +190,10 @@ private:
     };
 
     void handleAsyncUpdate() override;
-    // The gate of setSequence (ProcessorState.cpp): cuts the progression's free text, then finds
-    // what would keep the state saved with it, the current parameters and these settings, from
-    // being restored. None when it can be published.
+    // The gate of setSequence (ProcessorState.cpp): brings the progression's values into the
+    // ranges of a saved state and cuts its free text, then finds what would keep the state saved
+    // with it, the current parameters and these settings, from being restored. None when it can
+    // be published.
     std::optional<state::Refusal> admit(Sequence& sequence, const SavedSettings& saved);
     // admit with the current settings; a refusal is told on the status line. True when refused.
     bool refuse(Sequence& sequence);

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "ai/ProviderRegistry.h"
+#include "core/SavedRanges.h"
 #include "plugin/SequenceState.h"
 #include "plugin/StateBlock.h"
 #include "plugin/StateLimits.h"
@@ -150,6 +151,9 @@ void LumveyProcessor::writeState(juce::ValueTree tree, const SavedSettings& save
 
 std::optional<state::Refusal> LumveyProcessor::admit(Sequence& sequence, const SavedSettings& saved)
 {
+    // What is published is what a restore of its state gives back: values in the ranges the
+    // reader holds them to, text the framework's strings carry, cut to its bounds.
+    bringIntoSavedRanges(sequence);
     cutFreeText(sequence);
     if (const auto bound = stepBoundPassed(sequence))
         return state::refusalOf(*bound);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,230 @@ TEST_F(ProcessorBoundsTest, FreeTextPastItsBoundIsKeptCutAndRestoresCut)
     EXPECT_EQ(reopened.currentSequence()->description, textOf(bounds::descriptionCharacters));
     EXPECT_EQ(reopened.currentSequence()->steps[0].chord->roman, textOf(bounds::romanCharacters));
     expectSavedStateRestoresEqual(reopened);
+}
+
+// Whatever values a progression handed to the processor holds, it publishes what a restore of its
+// saved state gives back: each value outside the range a saved state holds it to is brought into
+// it on the way in, as a restore reads it, and free text becomes text the framework's strings
+// carry.
+TEST_F(ProcessorBoundsTest, ValuesOutsideTheRangesOfASavedStateArePublishedAsARestoreReadsThem)
+{
+    using Change = std::function<void(Sequence&)>;
+    struct Case
+    {
+        const char* name;
+        Change given;
+        Change published;
+    };
+    const auto unchanged = [](Sequence&) {
+    };
+    const auto chordOf = [](Sequence& s) -> Chord&
+    {
+        return *s.steps[1].chord;
+    };
+    const auto drawnOf = [](Sequence& s) -> std::optional<std::vector<EditedNote>>&
+    {
+        return s.steps[1].editedNotes;
+    };
+    const auto inRange = [&](Sequence& s)
+    {
+        chordOf(s).slashBass = 4;
+        chordOf(s).inversion = 2;
+        s.steps[1].notes.notes = {127, 0, 64, 64};
+        drawnOf(s) = std::vector<EditedNote>{{60, 0, 96}, {0, 5, 1}};
+        s.steps[2].start = Beats{0};
+        s.loopEnd = 9;
+    };
+
+    const Case cases[] = {
+        {"values within their ranges, chords that follow the others", inRange, inRange},
+        {"a tempo of 300", [](Sequence& s) { s.bpm = 300; },
+         [](Sequence& s)
+         {
+             s.bpm = 220;
+         }},
+        {"a tempo of 10", [](Sequence& s) { s.bpm = 10; },
+         [](Sequence& s)
+         {
+             s.bpm = 40;
+         }},
+        {"a key tonic of 14", [](Sequence& s) { s.key.tonic = 14; },
+         [](Sequence& s)
+         {
+             s.key.tonic = 2;
+         }},
+        {"a key tonic of -1", [](Sequence& s) { s.key.tonic = -1; },
+         [](Sequence& s)
+         {
+             s.key.tonic = 11;
+         }},
+        {"a mode of 20", [](Sequence& s) { s.key.mode = static_cast<Mode>(20); },
+         [](Sequence& s)
+         {
+             s.key.mode = Mode::WholeTone;
+         }},
+        {"a genre of -1", [](Sequence& s) { s.genre = static_cast<Genre>(-1); },
+         [](Sequence& s)
+         {
+             s.genre = Genre::Pop;
+         }},
+        {"a metre of 0/40",
+         [](Sequence& s) {
+             s.timeSignature = {0, 40};
+         },
+         [](Sequence& s)
+         {
+             s.timeSignature = {1, 16};
+         }},
+        {"a source of 9", [](Sequence& s) { s.source = 9; },
+         [](Sequence& s)
+         {
+             s.source = 5;
+         }},
+        {"a loop start past the last chord", [](Sequence& s) { s.loopStart = 9; },
+         [](Sequence& s)
+         {
+             s.loopStart = 3;
+         }},
+        {"a negative loop start", [](Sequence& s) { s.loopStart = -2; }, unchanged},
+        {"a negative start: the chord after it stays where it was",
+         [](Sequence& s) { s.steps[0].start = Beats{-50}; },
+         [](Sequence& s)
+         {
+             s.steps[0].start = Beats{0};
+             s.steps[1].start = Beats{334};
+         }},
+        {"a length of 0: the chord after it stays where it was",
+         [](Sequence& s) { s.steps[2].duration = Beats{0}; },
+         [](Sequence& s)
+         {
+             s.steps[2].duration = Beats{1};
+             s.steps[3].start = Beats{768};
+         }},
+        {"a negative length", [](Sequence& s) { s.steps[3].duration = Beats{-384}; },
+         [](Sequence& s)
+         {
+             s.steps[3].duration = Beats{1};
+         }},
+        {"a velocity of 0", [](Sequence& s) { s.steps[1].velocity = 0; },
+         [](Sequence& s)
+         {
+             s.steps[1].velocity = 1;
+         }},
+        {"a velocity of 200", [](Sequence& s) { s.steps[1].velocity = 200; },
+         [](Sequence& s)
+         {
+             s.steps[1].velocity = 127;
+         }},
+        {"a root of 14", [&](Sequence& s) { chordOf(s).root = 14; },
+         [&](Sequence& s)
+         {
+             chordOf(s).root = 2;
+         }},
+        {"a root of -13", [&](Sequence& s) { chordOf(s).root = -13; },
+         [&](Sequence& s)
+         {
+             chordOf(s).root = 11;
+         }},
+        {"a quality of 40",
+         [&](Sequence& s) { chordOf(s).quality = static_cast<ChordQuality>(40); },
+         [&](Sequence& s)
+         {
+             chordOf(s).quality = ChordQuality::Power;
+         }},
+        {"a quality of -1",
+         [&](Sequence& s) { chordOf(s).quality = static_cast<ChordQuality>(-1); },
+         [&](Sequence& s)
+         {
+             chordOf(s).quality = ChordQuality::Major;
+         }},
+        {"an inversion of -2", [&](Sequence& s) { chordOf(s).inversion = -2; }, unchanged},
+        {"a slash bass of 15", [&](Sequence& s) { chordOf(s).slashBass = 15; },
+         [&](Sequence& s)
+         {
+             chordOf(s).slashBass = 3;
+         }},
+        {"a slash bass of -5", [&](Sequence& s) { chordOf(s).slashBass = -5; }, unchanged},
+        {"notes that are no MIDI note",
+         [](Sequence& s) { s.steps[1].notes.notes = {64, 200, 57, -3, 128, 64}; },
+         [](Sequence& s)
+         {
+             s.steps[1].notes.notes = {64, 57, 64};
+         }},
+        {"drawn notes a restore drops",
+         [&](Sequence& s)
+         {
+             drawnOf(s) = std::vector<EditedNote>{{60, 0, 96},  {61, -5, 10}, {62, 5, 0},
+                                                  {128, 0, 10}, {-1, 0, 10},  {60, 0, 96}};
+         },
+         [&](Sequence& s)
+         {
+             drawnOf(s) = std::vector<EditedNote>{{60, 0, 96}, {60, 0, 96}};
+         }},
+        {"drawn notes none of which a restore keeps",
+         [&](Sequence& s) {
+             drawnOf(s) = std::vector<EditedNote>{{61, -5, 10}};
+         },
+         unchanged},
+        {"an empty list of drawn notes",
+         [&](Sequence& s) { drawnOf(s) = std::vector<EditedNote>{}; }, unchanged},
+        {"drawn notes on a rest",
+         [](Sequence& s)
+         {
+             s.steps[3].chord.reset();
+             s.steps[3].editedNotes = std::vector<EditedNote>{{60, 0, 96}};
+         },
+         [](Sequence& s)
+         {
+             s.steps[3].chord.reset();
+         }},
+        // One U+FFFD for each ill-formed part: a lead byte without its continuation, a byte that
+        // starts nothing, a surrogate as the framework's strings hold one.
+        {"text of ill-formed UTF-8", [](Sequence& s) { s.prompt = "a\xC3(b\xFF c\xED\xA0\x80"; },
+         [](Sequence& s)
+         {
+             s.prompt = "a\xEF\xBF\xBD(b\xEF\xBF\xBD c\xEF\xBF\xBD";
+         }},
+        {"a roman-numeral label of an overlong form",
+         [&](Sequence& s) { chordOf(s).roman = "vi\xC0\xAF"; },
+         [&](Sequence& s)
+         {
+             chordOf(s).roman = "vi\xEF\xBF\xBD";
+         }},
+        {"text holding NUL characters",
+         [](Sequence& s) { s.description = std::string("dark\0er\0", 8); },
+         [](Sequence& s)
+         {
+             s.description = "darker";
+         }},
+        {"control characters", [](Sequence& s) { s.sourceLabel = "\t\x01\x1F\x7F\r\n\x0B."; },
+         [](Sequence& s)
+         {
+             s.sourceLabel = "\t\x01\x1F\x7F\r\n\x0B.";
+         }},
+        {"characters beyond the BMP",
+         [](Sequence& s) { s.presetId = "\xF0\x9F\x8E\xB9\xF4\x8F\xBF\xBF\xF0\x90\x80\x80"; },
+         [](Sequence& s)
+         {
+             s.presetId = "\xF0\x9F\x8E\xB9\xF4\x8F\xBF\xBF\xF0\x90\x80\x80";
+         }},
+    };
+
+    const auto start = sequenceOf({chordStep(chord(0)), chordStep(chord(9, ChordQuality::Minor)),
+                                   chordStep(chord(5)), chordStep(chord(7))});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto given = start;
+        c.given(given);
+        auto published = start;
+        c.published(published);
+
+        LumveyProcessor processor;
+        ASSERT_TRUE(processor.setSequence(given, false));
+        EXPECT_TRUE(*processor.currentSequence() == published);
+        expectSavedStateRestoresEqual(processor);
+    }
 }
 
 // The document's bounds hold whatever else the state holds: a restored state may bring elements
