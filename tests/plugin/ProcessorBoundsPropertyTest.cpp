@@ -15,16 +15,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Whatever the processor's edits, generation results, undo, redo and restores make of the
-// progression, the state it saves restores to the same progression, and what that restore saves
-// saves again byte for byte. Random walks of those operations, pushed towards every bound a
-// saved state has, run for a few seconds in the normal suite; LUMVEY_PROPERTY_SECONDS sets how
-// long (the coordinator runs 600) and LUMVEY_PROPERTY_SEED the seed, which a failure prints.
+// progression, and whatever values and text a progression handed to it holds, the state it saves
+// restores to the same progression, and what that restore saves saves again byte for byte.
+// Random walks of those operations, pushed towards every bound a saved state has and past every
+// range it holds values to, run for a few seconds in the normal suite; LUMVEY_PROPERTY_SECONDS
+// sets how long (the coordinator runs 600) and LUMVEY_PROPERTY_SEED the seed, which a failure
+// prints.
 
 namespace lumvey
 {
@@ -88,7 +92,7 @@ public:
         const auto current = processor.currentSequence();
         const int count = static_cast<int>(current->steps.size());
         const int index = pick(-1, count);
-        switch (pick(0, 16))
+        switch (pick(0, 18))
         {
         case 0:
         case 1:
@@ -135,6 +139,9 @@ public:
         case 14:
         case 15:
             return generationResult();
+        case 16:
+        case 17:
+            return handOver();
         default:
             if (saved.empty() || pick(0, 3) == 0)
             {
@@ -189,15 +196,154 @@ private:
         return chord;
     }
 
-    // Text of characters of one to four bytes and markup the writer escapes.
+    // Text of characters of one to four bytes and markup the writer escapes; now and then also
+    // what the framework's strings cannot carry as it stands.
     std::string longText(int most)
     {
         static const char* const pieces[] = {
             "a", "\xC3\xA9", "\xE2\x99\xAD", "\xF0\x9F\x8E\xB9", "&", "\"", "<b>", "\r\n", " "};
+        if (pick(0, 7) == 0)
+            return oddText(most);
         std::string text;
         for (int i = pick(0, most); i > 0; --i)
             text += pieces[random() % std::size(pieces)];
         return text;
+    }
+
+    // Text of ill-formed UTF-8 (a lead byte cut short, a stray byte, a surrogate, a value past
+    // U+10FFFF, an overlong form), NUL and other control characters, characters beyond the BMP
+    // and noncharacters.
+    std::string oddText(int most)
+    {
+        using namespace std::string_view_literals;
+        static constexpr std::string_view pieces[] = {
+            "a"sv,
+            "\xC3"sv,
+            "\xFF"sv,
+            "\x80"sv,
+            "\xED\xA0\x80"sv,
+            "\xF4\x90\x80\x80"sv,
+            "\xC0\xAF"sv,
+            "\xE2\x99"sv,
+            "\0"sv,
+            "\x01\x1F\x7F\t\x0B"sv,
+            "\xF0\x9F\x8E\xB9"sv,
+            "\xF4\x8F\xBF\xBF"sv,
+            "\xEF\xBF\xBE"sv,
+            "&#0;"sv,
+        };
+        std::string text;
+        for (int i = pick(0, most); i > 0; --i)
+            text += pieces[random() % std::size(pieces)];
+        return text;
+    }
+
+    // A value of any int, often one just outside the range of what it stands for.
+    int oddValue()
+    {
+        static constexpr int values[] = {std::numeric_limits<int>::min(),
+                                         -1'000'000,
+                                         -385,
+                                         -13,
+                                         -1,
+                                         0,
+                                         12,
+                                         14,
+                                         17,
+                                         34,
+                                         128,
+                                         300,
+                                         static_cast<int>(bounds::latestStartTicks) + 1,
+                                         std::numeric_limits<int>::max()};
+        return pick(0, 2) == 0 ? values[random() % std::size(values)] : pick(-400, 400);
+    }
+
+    void distortStep(Step& step)
+    {
+        switch (pick(0, 7))
+        {
+        case 0:
+            step.start = Beats{oddValue()};
+            break;
+        case 1:
+            step.duration = Beats{oddValue()};
+            break;
+        case 2:
+            step.velocity = oddValue();
+            break;
+        case 3:
+        {
+            auto& chord = step.chord ? *step.chord : step.chord.emplace(randomChord());
+            chord.root = oddValue();
+            chord.quality = static_cast<ChordQuality>(oddValue());
+            chord.inversion = oddValue();
+            chord.slashBass = oddValue();
+            chord.roman = oddText(20);
+            break;
+        }
+        case 4:
+            for (int i = pick(1, 6); i > 0; --i)
+                step.notes.notes.insert(step.notes.notes.begin() +
+                                            pick(0, static_cast<int>(step.notes.notes.size())),
+                                        oddValue());
+            break;
+        case 5:
+        {
+            auto& drawn = step.editedNotes.emplace();
+            for (int i = pick(0, 6); i > 0; --i)
+                drawn.push_back(pick(0, 1) == 0
+                                    ? EditedNote{oddValue(), oddValue(), oddValue()}
+                                    : EditedNote{pick(0, 127), pick(0, 800), pick(1, 400)});
+            break;
+        }
+        default: // drawn notes left on a rest
+            step.chord.reset();
+            break;
+        }
+    }
+
+    // A progression handed to setSequence as it comes: values outside the ranges a saved state
+    // holds them to, text the framework's strings cannot carry as it stands.
+    const char* handOver()
+    {
+        auto sequence = pick(0, 1) == 0 ? *processor.currentSequence()
+                                        : test::randomSequence(random, pick(0, 255));
+        for (int i = pick(1, 6); i > 0; --i)
+        {
+            switch (pick(0, 9))
+            {
+            case 0:
+                sequence.key = {oddValue(), static_cast<Mode>(oddValue())};
+                break;
+            case 1:
+                sequence.genre = static_cast<Genre>(oddValue());
+                sequence.source = oddValue();
+                break;
+            case 2:
+                sequence.bpm = oddValue();
+                break;
+            case 3:
+                sequence.timeSignature = {oddValue(), oddValue()};
+                break;
+            case 4:
+                sequence.loopStart = oddValue();
+                sequence.loopEnd = oddValue();
+                break;
+            case 5:
+                sequence.prompt = oddText(60);
+                sequence.description = oddText(60);
+                sequence.sourceLabel = oddText(20);
+                sequence.presetId = oddText(10);
+                break;
+            default:
+                if (!sequence.steps.empty())
+                    distortStep(sequence.steps[static_cast<std::size_t>(
+                        pick(0, static_cast<int>(sequence.steps.size()) - 1))]);
+                break;
+            }
+        }
+        processor.setSequence(std::move(sequence), pick(0, 1) == 0);
+        return "hand over a progression out of range";
     }
 
     const char* wholeEdit()
