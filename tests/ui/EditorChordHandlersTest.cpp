@@ -268,7 +268,9 @@ TEST_F(EditorChordHandlersTest, TheInspectorsChordReplacesTheStepsChord)
         EXPECT_EQ(statusLine(), processor().statusText);
         EXPECT_EQ(player().auditionRequested.load(), c.auditions);
         if (c.auditions)
+        {
             EXPECT_EQ(player().auditionNotes, step(c.index).notes.notes);
+        }
         if (c.status == nullptr)
         {
             EXPECT_EQ(processor().currentSequence(), before);
@@ -361,7 +363,9 @@ TEST_F(EditorChordHandlersTest, TheRollsNoteEditsAreStoredWithTheirChordOrAsACus
         EXPECT_EQ(statusLine(), processor().statusText);
         EXPECT_EQ(step(c.index).notes.notes, c.notes);
         if (step(c.index).chord)
+        {
             EXPECT_EQ(step(c.index).chord->symbol(false), c.symbol);
+        }
         if (c.status == nullptr)
         {
             EXPECT_EQ(processor().currentSequence(), before);
@@ -507,7 +511,9 @@ TEST_F(EditorChordHandlersTest, PreviousAndNextChordMoveTheTimelineAndPlayTheNew
         EXPECT_EQ(editor().sequenceView.selectedIndex, c.to >= 0 ? c.to : c.from);
         EXPECT_EQ(player().auditionRequested.load(), c.to >= 0);
         if (c.to >= 0)
+        {
             EXPECT_EQ(player().auditionNotes, step(c.to).notes.notes);
+        }
     }
 }
 

@@ -187,7 +187,9 @@ TEST(EditorShortcuts, ShortcutTextsNameTheKeyTheShortcutsTake)
     std::function<void(juce::Component&)> visit = [&](juce::Component& component)
     {
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(&component))
+        {
             EXPECT_FALSE(client->getTooltip().contains("Cmd")) << client->getTooltip();
+        }
         for (auto* child : component.getChildren())
             visit(*child);
     };
