@@ -7,6 +7,7 @@
 #include "plugin/RandomProgressions.h"
 #include "plugin/StateRefusal.h"
 #include "support/ParameterValues.h"
+#include "support/ProcessorStates.h"
 #include "support/TemporaryHome.h"
 #include "tests/core/TestProgressions.h"
 
@@ -49,17 +50,8 @@ double secondsToRun()
     return 3.0;
 }
 
-juce::MemoryBlock save(LumveyProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
-void load(LumveyProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
+using test::load;
+using test::save;
 
 std::size_t characters(const std::string& text)
 {

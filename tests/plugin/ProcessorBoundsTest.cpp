@@ -2,6 +2,7 @@
 
 #include "core/SequenceBounds.h"
 #include "plugin/StateLimits.h"
+#include "support/ProcessorStates.h"
 #include "support/TemporaryHome.h"
 #include "tests/core/TestProgressions.h"
 
@@ -31,17 +32,8 @@ using test::sequenceOf;
 constexpr int longestStep = 64 * ticksPerBeat; // the longest step the editor makes
 constexpr auto latestStart = static_cast<int>(bounds::latestStartTicks);
 
-juce::MemoryBlock save(LumveyProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
-void load(LumveyProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
+using test::load;
+using test::save;
 
 // The progression a restore of the processor's state should give: as held, marked restored,
 // with every step's start made explicit.

@@ -6,6 +6,7 @@
 #include "plugin/SequenceState.h"
 #include "plugin/StateLimits.h"
 #include "support/ParameterValues.h"
+#include "support/ProcessorStates.h"
 #include "support/SettingsFaults.h"
 #include "support/StateBlocks.h"
 #include "support/TemporaryHome.h"
@@ -21,17 +22,8 @@ namespace lumvey
 namespace
 {
 
-juce::MemoryBlock save(LumveyProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
-void load(LumveyProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
+using test::load;
+using test::save;
 
 // A block in the framework's form around the text.
 juce::MemoryBlock blockOf(const juce::String& text)
