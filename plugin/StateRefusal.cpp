@@ -44,6 +44,8 @@ Refusal refusalOf(XmlShapeProblem problem)
         return Refusal::NameLength;
     case XmlShapeProblem::ValueLength:
         return Refusal::ValueLength;
+    case XmlShapeProblem::References: // a saved state's limits leave references unbounded
+        break;
     }
     return Refusal::Damaged;
 }
