@@ -628,22 +628,9 @@ def case_field_after_dialog(app):
     empty = app.wait_stable(TIMELINE)
     dimmed = app.wait_stable(GENERATE_BUTTON)
 
-    app.click_options()
-    app.wait_for(lambda: app.other_window() is not None, "the options menu")
-    menu = app.other_window()
-    app.wait_for(lambda: app.painted(menu), "the options menu to be painted")
-    # The user presses on the menu's first item, "Audio/MIDI Settings...". The press gives the
-    # menu's window the desktop's focus, away from the editor's window, as the app does for any
-    # window clicked. (The menu watches the button by polling, and does not take every quick
-    # synthetic click: the button stays down while the keys pick the item the pointer lit.)
-    app.button_down(OPTIONS_MENU_FIRST_ITEM, window=menu)
-    app.wait_for(lambda: app.dpy.get_input_focus().focus == menu, "the menu to take the focus")
-    app.key("Up")
-    app.key("Down")
-    app.key("Return")
-    app.wait_for(lambda: app.other_window() not in (None, menu), "the Audio/MIDI Settings dialog")
-    app.button_up()
-    dialog = app.other_window()
+    # The user presses on the menu's first item, "Audio/MIDI Settings...", and picks it with the
+    # keys (open_options_item).
+    dialog = open_options_item(app, 0)
     app.wait_for(lambda: app.painted(dialog), "the Audio/MIDI Settings dialog to be painted")
     app.screenshot("audio-settings", dialog)
     # Without a window manager the dialog has no title bar: Escape closes it.
@@ -849,8 +836,11 @@ def case_close(app_factory):
 
 
 def open_options_item(app, presses):
-    """Opens the options menu and picks its item `presses` down from the first with the keys, as
-    field-after-dialog does; returns the window that item opens."""
+    """Opens the options menu and picks its item `presses` down from the first with the keys;
+    returns the window that item opens. The press on the menu's first item gives the menu's window
+    the desktop's focus, away from the editor's window, as the app does for any window clicked.
+    (The menu watches the button by polling, and does not take every quick synthetic click: the
+    button stays down while the keys pick the item.)"""
     app.click_options()
     app.wait_for(lambda: app.other_window() is not None, "the options menu")
     menu = app.other_window()

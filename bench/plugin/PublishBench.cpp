@@ -5,6 +5,7 @@
 // step of (the edit itself, without publishing), so the check's share can be read off.
 #include "ProcessBlockBench.h"
 
+#include "BenchmarkHome.h"
 #include "core/ChordVoicing.h"
 #include "core/StepTimingEdits.h"
 #include "plugin/PluginProcessor.h"
@@ -102,14 +103,5 @@ BENCHMARK(duplicateAndPublish)->Apply(typicalAndLarge);
 
 int main(int argc, char** argv)
 {
-    // The processor reads the settings file: never the user's own.
-    char home[] = "/tmp/lumvey-bench-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
-        return 1;
-    ::setenv("HOME", home, 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::File(home).deleteRecursively();
-    return 0;
+    return lumvey::bench::runInTemporaryHome(argc, argv);
 }

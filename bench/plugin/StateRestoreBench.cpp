@@ -1,6 +1,7 @@
 // Restoring and saving again the saved states a host or a shared project may hand over: the
 // hostile and damaged ones that are refused, and the largest accepted in each bound of the
 // format (plugin/StateLimits.h), whose cost must stay in proportion to their size.
+#include "BenchmarkHome.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateLimits.h"
 #include "support/StateBlocks.h"
@@ -218,15 +219,5 @@ BENCHMARK(saveRestored)->Apply(everyInput);
 
 int main(int argc, char** argv)
 {
-    // The processor reads the settings file and a state may name a provider: neither touches
-    // the user's own.
-    char home[] = "/tmp/lumvey-bench-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
-        return 1;
-    ::setenv("HOME", home, 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::File(home).deleteRecursively();
-    return 0;
+    return lumvey::bench::runInTemporaryHome(argc, argv);
 }
