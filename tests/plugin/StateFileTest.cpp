@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryHome.h"
+#include "tests/core/TestProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,11 @@ namespace
 
 Sequence twoChords()
 {
-    Sequence sequence;
-    sequence.key = {2, Mode::Dorian};
-    for (int root : {2, 7})
-    {
-        Step step;
-        step.chord = Chord{root, ChordQuality::MinorSeventh};
-        step.notes.notes = {root + 48, root + 51, root + 55, root + 58};
-        sequence.steps.push_back(step);
-    }
-    return sequence;
+    using test::chord;
+    using test::chordStep;
+    return test::sequenceOf({chordStep(chord(2, ChordQuality::MinorSeventh)),
+                             chordStep(chord(7, ChordQuality::MinorSeventh))},
+                            {2, Mode::Dorian});
 }
 
 // A file of the size given that holds nothing but zeros and takes no room on the disk.
