@@ -1,5 +1,7 @@
 #include "core/XmlShape.h"
 
+#include "core/Utf8Text.h"
+
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
@@ -39,6 +41,8 @@ public:
     {
         if (text.size() > limits.textBytes)
             return XmlShapeProblem::Text;
+        if (!isValidUtf8(text))
+            return XmlShapeProblem::Encoding;
         skipBlanks();
         if (text.substr(at).starts_with("<?"))
         {

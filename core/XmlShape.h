@@ -33,7 +33,8 @@ struct XmlShapeLimits
 // The first thing found that keeps a document from being read.
 enum class XmlShapeProblem
 {
-    Markup, // markup other than what is accepted (see xmlShapeProblem), or unfinished
+    Markup,   // markup other than what is accepted (see xmlShapeProblem), or unfinished
+    Encoding, // bytes that are not well-formed UTF-8
     Text,
     Elements,
     Depth,
@@ -52,7 +53,10 @@ enum class XmlShapeProblem
 // comments and document type declarations are refused: the framework's parser loops for ever on
 // an instruction followed by text inside an element, its entity expansion of a document type can
 // recurse without end, and it reads past the end of a text that ends inside a reference. The text
-// is taken as UTF-8 bytes; markup is ASCII, so it is read byte by byte and other bytes pass.
+// must be well-formed UTF-8, whose markup is ASCII and can be read byte by byte: the framework's
+// decoder reads an overlong form as the ASCII character it encodes and steps over the bytes after
+// a lead byte unchecked, so in other text its parser would meet markup this scan never saw (an
+// instruction inside an element, spelled with an overlong "<").
 std::optional<XmlShapeProblem> xmlShapeProblem(std::string_view document,
                                                const XmlShapeLimits& limits);
 

@@ -43,10 +43,6 @@ std::optional<Refusal> blockRefusal(const void* data, std::size_t sizeInBytes,
     const auto document = std::get<std::string_view>(text);
     if (document.size() > documentLimits.textBytes)
         return Refusal::Text;
-    // The framework's text classes trust UTF-8 lead bytes and would read past the end of a
-    // broken sequence, so only valid UTF-8 goes on.
-    if (!juce::CharPointer_UTF8::isValidString(document.data(), static_cast<int>(document.size())))
-        return Refusal::Damaged;
     if (const auto problem = xmlShapeProblem(document, documentLimits))
         return refusalOf(*problem);
     return std::nullopt;

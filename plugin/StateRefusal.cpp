@@ -28,6 +28,8 @@ Refusal refusalOf(XmlShapeProblem problem)
     {
     case XmlShapeProblem::Markup:
         return Refusal::Markup;
+    case XmlShapeProblem::Encoding:
+        return Refusal::Damaged;
     case XmlShapeProblem::Text:
         return Refusal::Text;
     case XmlShapeProblem::Elements:

@@ -55,6 +55,40 @@ TEST(XmlShape, NamesTheFirstLimitADocumentPasses)
         EXPECT_EQ(xmlShapeProblem(c.document, small), c.problem) << c.name;
 }
 
+// The framework's decoder reads an overlong form as the ASCII character it encodes and steps
+// over the bytes after a lead byte unchecked: only well-formed UTF-8 shows its parser the markup
+// the scan saw.
+TEST(XmlShape, ReadsOnlyWellFormedUtf8)
+{
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        std::optional<XmlShapeProblem> problem;
+    };
+    const Case cases[] = {
+        {"text and a value beyond ASCII", "<a x='\xc3\xa9'>\xe2\x99\xad \xf0\x9d\x84\x9e</a>",
+         std::nullopt},
+        // Its parser never returns from an instruction followed by text inside an element.
+        {"an instruction spelled with an overlong '<'", "<a>\xc0\xbc?x?>y</a>",
+         XmlShapeProblem::Encoding},
+        {"an overlong quote ending a value early", "<a x='1\xc0\xa7 y='2'/>",
+         XmlShapeProblem::Encoding},
+        {"a three-byte overlong '<'", "<a>\xe0\x80\xbc/a></a>", XmlShapeProblem::Encoding},
+        {"a lead byte that would hide the '<' after it", "<a>\xc3<b/></a>",
+         XmlShapeProblem::Encoding},
+        {"a stray continuation byte", "<a>\x80</a>", XmlShapeProblem::Encoding},
+        {"a surrogate", "<a>\xed\xa0\x80</a>", XmlShapeProblem::Encoding},
+        {"beyond U+10FFFF", "<a>\xf4\x90\x80\x80</a>", XmlShapeProblem::Encoding},
+        {"a sequence cut off at the end", "<a/>\xe2\x99", XmlShapeProblem::Encoding},
+        {"UTF-16 with its byte order mark", std::string("\xff\xfe<\0a\0/\0>\0", 10),
+         XmlShapeProblem::Encoding},
+        {"past the text bound as well", std::string(201, '\x80'), XmlShapeProblem::Text},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xmlShapeProblem(c.document, small), c.problem) << c.name;
+}
+
 // Each reference in an attribute value costs the framework's parser a pass over the value read
 // so far: references are bounded in all, and so is the length of a value that holds one.
 TEST(XmlShape, BoundsReferencesInAttributeValues)

@@ -76,6 +76,11 @@ TEST(StateBlock, RefusesBrokenBlocksAndMarkupItNeverWrites)
          Refusal::Damaged},
         {"UTF-8 cut short", test::stateBlockOf(std::string(declaration) + "<Lumvey a=\"\xe2\x99"),
          Refusal::Damaged},
+        // The framework's decoder reads it as "<?", and its parser then never returns.
+        {"an instruction in an element spelled with an overlong '<'",
+         test::stateBlockOf(std::string(declaration) +
+                            "<Lumvey><LumveyState>\xc0\xbc?x?>text</LumveyState></Lumvey>"),
+         Refusal::Damaged},
         // The framework's parser never returns from this one.
         {"instruction followed by text in an element",
          test::stateBlockOf(std::string(declaration) +
