@@ -2,7 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateFile.h"
-#include "plugin/WindowSettingsFile.h"
+#include "plugin/WindowState.h"
 
 namespace lumvey
 {

@@ -55,11 +55,20 @@ public:
         {
             const char c = text[at];
             if (c == '&')
+            {
                 skipReference();
+                textSinceTag = true;
+            }
             else if (c != '<')
+            {
+                textSinceTag = textSinceTag || !isBlank(c);
                 ++at;
+            }
             else
+            {
                 readMarkup();
+                textSinceTag = false;
+            }
         }
         return found;
     }
@@ -72,6 +81,8 @@ private:
     int elements = 0;
     int attributes = 0;
     int references = 0; // in attribute values
+    // Text other than blanks (a reference counts as such) since the last tag.
+    bool textSinceTag = false;
     std::unordered_set<std::string_view> names;
     std::optional<XmlShapeProblem> found;
 
@@ -144,6 +155,8 @@ private:
 
     bool readStartTag()
     {
+        if (!limits.elementsAfterText && depth > 0 && textSinceTag)
+            return fail(XmlShapeProblem::Markup);
         if (++elements > limits.elements)
             return fail(XmlShapeProblem::Elements);
         if (++depth > limits.depth)

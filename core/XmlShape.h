@@ -28,6 +28,11 @@ struct XmlShapeLimits
     // holds one; unbounded unless given.
     int valueReferences = std::numeric_limits<int>::max();
     std::size_t referencedValueBytes = std::numeric_limits<std::size_t>::max();
+    // Whether an element may follow text (other than blanks) inside the element holding both.
+    // Where the framework writes the parsed elements themselves again on a single line, none may:
+    // its writer then writes a null line break for such an element (and crashes) where it has
+    // children or long attributes.
+    bool elementsAfterText = true;
 };
 
 // The first thing found that keeps a document from being read.
@@ -49,14 +54,16 @@ enum class XmlShapeProblem
 // One pass over a document before the framework's parser sees it: none when it lies within every
 // limit and holds only the markup a program writes with the framework's XML writer: a leading XML
 // declaration, elements with quoted attributes, text and whole character references. Names are
-// ASCII letters, digits, '_', '-', ':' and '.'. Processing instructions after the declaration,
-// comments and document type declarations are refused: the framework's parser loops for ever on
-// an instruction followed by text inside an element, its entity expansion of a document type can
-// recurse without end, and it reads past the end of a text that ends inside a reference. The text
-// must be well-formed UTF-8, whose markup is ASCII and can be read byte by byte: the framework's
-// decoder reads an overlong form as the ASCII character it encodes and steps over the bytes after
-// a lead byte unchecked, so in other text its parser would meet markup this scan never saw (an
-// instruction inside an element, spelled with an overlong "<").
+// ASCII letters, digits, '_', '-', ':' and '.'. Refused besides:
+// - processing instructions after the declaration, comments and document type declarations: the
+//   framework's parser loops for ever on an instruction followed by text inside an element, its
+//   entity expansion of a document type can recurse without end, and it reads past the end of a
+//   text that ends inside a reference;
+// - an element that follows text inside the element holding both, where the limits say so;
+// - text that is not well-formed UTF-8. Markup is ASCII, so well-formed text can be read byte by
+//   byte; but the framework's decoder reads an overlong form as the ASCII character it encodes and
+//   steps over the bytes after a lead byte unchecked, so in other text its parser would meet markup
+//   this scan never saw (an instruction inside an element, spelled with an overlong "<").
 std::optional<XmlShapeProblem> xmlShapeProblem(std::string_view document,
                                                const XmlShapeLimits& limits);
 

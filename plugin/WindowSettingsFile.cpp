@@ -1,7 +1,7 @@
 #include "plugin/WindowSettingsFile.h"
 
 #include "ai/FileSnapshot.h"
-#include "plugin/StateFile.h"
+#include "core/Utf8Text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +22,6 @@ const char* const documentTag = "PROPERTIES";
 const char* const valueTag = "VALUE";
 const char* const nameAttribute = "name";
 const char* const valueAttribute = "val";
-const char* const stateValue = "filterState";
 
 // A value the framework keeps: stored after a search for its name among those stored before
 // (quadratic in their number and in the names' length), and parsed as XML when it starts with
@@ -77,11 +76,14 @@ std::optional<WindowSettingsProblem> documentProblem(std::string_view bytes)
 // says and the data holds.
 std::optional<WindowSettingsProblem> binaryProblem(std::string_view data)
 {
-    // A signed 32-bit count; counted down here without the framework's overflow below the least.
-    std::int64_t count = 0;
+    // A signed 32-bit count. The framework never writes one below zero, and reads no value for
+    // it, but counts the least one down past the type's range: such a file is refused.
+    std::int32_t count = 0;
     if (data.size() >= 4)
         count = static_cast<std::int32_t>(juce::ByteOrder::littleEndianInt(data.data()));
     data.remove_prefix(std::min<std::size_t>(data.size(), 4));
+    if (count < 0)
+        return WindowSettingsProblem{Kind::Values, {}};
 
     const auto nextString = [&data]
     {
@@ -94,6 +96,10 @@ std::optional<WindowSettingsProblem> binaryProblem(std::string_view data)
     {
         const auto name = nextString();
         const auto value = nextString();
+        // The framework makes its strings of these bytes as they are, and its text functions
+        // trust a lead byte: one that ends a string too soon has them read past its end.
+        if (!isValidUtf8(name) || !isValidUtf8(value))
+            return WindowSettingsProblem{Kind::Encoding, {}};
         if (const auto problem =
                 valueProblem(index, name.size(),
                              juce::String::fromUTF8(value.data(), static_cast<int>(value.size()))))
@@ -102,11 +108,15 @@ std::optional<WindowSettingsProblem> binaryProblem(std::string_view data)
     return std::nullopt;
 }
 
-// What the compressed form inflates to, read only up to the bound: none past it.
+// What the compressed form inflates to, read only up to the bound: none past it. It is read as
+// the framework reads it, through a buffer of 2,048 bytes: the decompressor gives nothing of a
+// read in which it meets damage, so the size of the reads decides how much of a damaged file is
+// read.
 std::optional<std::string> inflated(std::string_view compressed)
 {
     juce::MemoryInputStream source(compressed.data(), compressed.size(), false);
-    juce::GZIPDecompressorInputStream inflating(source);
+    juce::GZIPDecompressorInputStream decompressor(source);
+    juce::BufferedInputStream inflating(decompressor, 2048);
     std::string bytes;
     char buffer[65536];
     for (int count; (count = inflating.read(buffer, sizeof buffer)) > 0;)
@@ -163,16 +173,6 @@ bool setAsideRefusedWindowSettings(const juce::File& file)
     return identityAt(file) == snapshot.identity &&
            std::rename(file.getFullPathName().toRawUTF8(),
                        unreadableWindowSettingsFile(file).getFullPathName().toRawUTF8()) == 0;
-}
-
-void saveWindowState(juce::PropertySet& settings, juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation(state);
-    if (state.getSize() <= state::largestFile)
-        settings.setValue(stateValue, state.toBase64Encoding());
-    else
-        settings.removeValue(stateValue);
 }
 
 } // namespace lumvey

@@ -2,7 +2,7 @@
 
 #include "core/XmlShape.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <cstddef>
 #include <optional>
@@ -19,7 +19,7 @@ namespace lumvey
 // minutes to read. So the file is checked against these bounds first. Each is far above what the
 // window writes: six values, the audio set-up nesting two levels deep, and the state, which the
 // window keeps only up to the largest the reader accepts (about 45 MB as base64; see
-// saveWindowState).
+// WindowState.h).
 namespace windowSettings
 {
 
@@ -43,6 +43,8 @@ constexpr XmlShapeLimits document{
     .valueBytes = fileBytes, // the state
     .valueReferences = 16'384,
     .referencedValueBytes = 64 * 1024,
+    // The framework takes a value's element as text by writing it on a single line.
+    .elementsAfterText = false,
 };
 
 } // namespace windowSettings
@@ -56,9 +58,10 @@ struct WindowSettingsProblem
         Size,       // more than windowSettings::fileBytes
         Document,   // the XML form past a bound, or holding markup the window never writes
         Value,      // a value the framework reads as XML likewise
-        Values,     // more values than windowSettings::values
+        Values,     // more values than windowSettings::values, or a binary count below zero
         Name,       // a value's name longer than windowSettings::nameBytes
         Inflated,   // a compressed file that inflates past windowSettings::fileBytes
+        Encoding,   // a name or value of the binary form that is not well-formed UTF-8
     };
     Kind kind = Kind::Unreadable;
     std::optional<XmlShapeProblem> shape; // the first limit passed, for Document and Value
@@ -76,10 +79,5 @@ juce::File unreadableWindowSettingsFile(const juce::File& file);
 // framework may read what is at the path now; false when a refused file could not be moved, or
 // was replaced while it was checked (what is there now was never checked).
 bool setAsideRefusedWindowSettings(const juce::File& file);
-
-// Saves the processor's state into the window's settings as the framework's wrapper does at
-// quit ("filterState"), but removes it instead when it is larger than any state the reader
-// accepts: it could never be restored, and it would take the file past its bound.
-void saveWindowState(juce::PropertySet& settings, juce::AudioProcessor& processor);
 
 } // namespace lumvey

@@ -55,6 +55,34 @@ TEST(XmlShape, NamesTheFirstLimitADocumentPasses)
         EXPECT_EQ(xmlShapeProblem(c.document, small), c.problem) << c.name;
 }
 
+// Where the framework writes the parsed elements again on a single line, an element after text
+// crashes its writer.
+TEST(XmlShape, RefusesAnElementAfterTextWhereTheLimitsSaySo)
+{
+    struct Case
+    {
+        const char* name;
+        const char* document;
+        bool refused; // where no element may follow text
+    };
+    const Case cases[] = {
+        {"an element after text", "<a>t<b/></a>", true},
+        {"an element after a reference", "<a>&#32;<b/></a>", true},
+        {"blanks around elements", "<a>\n  <b/>\r\n\t<b/> </a>", false},
+        {"text after an element", "<a><b/>t</a>", false},
+        {"an element after one that holds text", "<a><b>t</b><b/></a>", false},
+    };
+    auto strict = small;
+    strict.elementsAfterText = false;
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(xmlShapeProblem(c.document, small), std::nullopt) << c.name;
+        EXPECT_EQ(xmlShapeProblem(c.document, strict),
+                  c.refused ? std::optional(XmlShapeProblem::Markup) : std::nullopt)
+            << c.name;
+    }
+}
+
 // The framework's decoder reads an overlong form as the ASCII character it encodes and steps
 // over the bytes after a lead byte unchecked: only well-formed UTF-8 shows its parser the markup
 // the scan saw.

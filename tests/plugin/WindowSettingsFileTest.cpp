@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateFile.h"
+#include "plugin/WindowState.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProcessor.h"
 
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +104,15 @@ std::string compressedFileOf(const std::string& content)
     return {static_cast<const char*>(out.getData()), out.getDataSize()};
 }
 
+// A compressed file whose check code at its end is wrong: the framework reads what inflates before
+// the last of its 2,048-byte reads, and nothing of that read.
+std::string compressedFileDamagedAtItsEnd(const std::string& content)
+{
+    auto file = compressedFileOf(content);
+    file.back() = static_cast<char>(file.back() ^ 0xff);
+    return file;
+}
+
 // A binary file that inflates to exactly the bytes given: one value of 'x's filling the rest.
 std::string compressedFileInflatingTo(std::size_t size)
 {
@@ -171,6 +182,10 @@ TEST_F(WindowSettingsFileTest, AFileIsRefusedOnePastEachBound)
          XmlShapeProblem::Depth},
         {"a comment", [&] { write(document("<!-- a note -->")); }, Kind::Document,
          XmlShapeProblem::Markup},
+        // The framework reads such a value by writing it on a single line, and crashes.
+        {"a value that holds an element after text",
+         [&] { write(document("<VALUE name=\"a\"><b>t<c><d/></c></b></VALUE>")); }, Kind::Document,
+         XmlShapeProblem::Markup},
         // The framework's decoder reads it as "<?", and its parser then never returns.
         {"an instruction spelled with an overlong '<'",
          [&] { write(document("<VALUE name=\"a\">\xc0\xbc?x?>text</VALUE>")); }, Kind::Document,
@@ -210,7 +225,24 @@ TEST_F(WindowSettingsFileTest, AFileIsRefusedOnePastEachBound)
          XmlShapeProblem::Depth},
         {"the audio set-up in a binary file spelling an instruction with an overlong '<'",
          [&] { write("PROP" + binaryValues(1, pair("audioSetup", "<a>\xc0\xbc?x?>text</a>"))); },
-         Kind::Value, XmlShapeProblem::Encoding},
+         Kind::Encoding},
+        // The framework's text functions would read past the end of such a string.
+        {"a value in a binary file ending in a lead byte",
+         [&] { write("PROP" + binaryValues(1, pair("lastStateFile", "/tmp/a\xea"))); },
+         Kind::Encoding},
+        {"a name in a binary file ending in a lead byte",
+         [&] { write("PROP" + binaryValues(1, pair("a\xf0", "1"))); }, Kind::Encoding},
+        {"a broken value before the damage at the end of a compressed file",
+         [&]
+         {
+             write(compressedFileDamagedAtItsEnd(
+                 binaryValues(2, pair("lastStateFile", std::string(3'000, 'x')) +
+                                     pair("a", "b\xea") + std::string(10'000, 'y'))));
+         },
+         Kind::Encoding},
+        {"a name and value beyond ASCII in a binary file",
+         [&] { write("PROP" + binaryValues(1, pair("\xc3\xa9", "/tmp/\xe2\x99\xad"))); },
+         {}},
         {"1,024 values", [&] { write(documentOf(windowSettings::values)); }, {}},
         {"1,025 values", [&] { write(documentOf(windowSettings::values + 1)); }, Kind::Values},
         {"1,024 values in a binary file", [&] { write(binaryFileOf(windowSettings::values)); }, {}},
@@ -224,6 +256,12 @@ TEST_F(WindowSettingsFileTest, AFileIsRefusedOnePastEachBound)
          Kind::Name},
         {"a name of 257 bytes in a binary file",
          [&] { write("PROP" + binaryValues(1, pair(std::string(257, 'n'), "1"))); }, Kind::Name},
+        // The framework's count-down from the least count overflows.
+        {"a binary count below zero", [&] { write("PROP" + binaryValues(-1, pair("a", "1"))); },
+         Kind::Values},
+        {"the least binary count",
+         [&] { write("PROP" + binaryValues(std::numeric_limits<int>::min(), pair("a", "1"))); },
+         Kind::Values},
         {"a binary count far beyond the values present",
          [&] { write("PROP" + binaryValues(0x7fffffff, pair("a", "1"))); },
          {}},
