@@ -8,13 +8,11 @@
 #include "ai/SettingsFileText.h"
 #include "core/JsonValue.h"
 #include "core/Utf8Text.h"
+#include "fuzz/RunFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -25,44 +23,12 @@ void check(bool condition)
         std::abort();
 }
 
-// The whole run works in one private home folder, made on the first input and removed when the
-// run ends. It lies in memory where the system has such a folder: every save flushes the file to
-// disk, and on a disk that would leave time for few inputs.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        char inMemory[] = "/dev/shm/lumvey-settings-fuzz-XXXXXX";
-        char onDisk[] = "/tmp/lumvey-settings-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(inMemory);
-        if (made == nullptr)
-            made = ::mkdtemp(onDisk);
-        check(made != nullptr);
-        check(::setenv("HOME", made, 1) == 0);
-        path = made;
-    }
-    ~TemporaryHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-
-private:
-    std::filesystem::path path;
-};
-
+// The whole run works in one private home folder.
 void useTemporaryHome()
 {
-    static const TemporaryHome home;
-}
-
-void writeBytes(const juce::File& file, const std::uint8_t* data, std::size_t size)
-{
-    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    check(fd >= 0);
-    check(size == 0 || ::write(fd, data, size) == static_cast<ssize_t>(size));
-    ::close(fd);
+    static const RunFolder home("lumvey-settings-fuzz");
+    static const bool set = ::setenv("HOME", home.path().c_str(), 1) == 0;
+    check(set);
 }
 
 std::string bytesOf(const juce::File& file)
@@ -88,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto folder = LumveySettings::configFile().getParentDirectory();
     folder.deleteRecursively();
     check(folder.createDirectory());
-    writeBytes(LumveySettings::configFile(), data, size);
+    writeFileBytes(LumveySettings::configFile(), data, size);
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     LumveySettings first;
