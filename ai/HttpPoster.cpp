@@ -1,5 +1,6 @@
 #include "ai/HttpPoster.h"
 
+#include "ai/AddressHost.h"
 #include "ai/HttpDebugLog.h"
 #include "ai/HttpTransfer.h"
 #include "ai/ProgressionProvider.h"
@@ -153,7 +154,7 @@ HttpPoster::Result HttpPoster::post(const juce::String& url, const juce::String&
 
     const auto outcome = performHttpTransfer(request, reader);
     // Messages name the bare host: never a user name or password the address carries.
-    const auto host = juce::URL(withoutUserInformation(url)).getDomain();
+    const auto host = hostOfAddress(url);
 
     if (outcome.responded)
     {

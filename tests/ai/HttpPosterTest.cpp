@@ -186,18 +186,32 @@ TEST(HttpPoster, BodiesAreDecodedAsTextBeforeTheirMessageIsRead)
 TEST(HttpPoster, UnreachableHostNamesTheBareHost)
 {
     const auto port = std::to_string(LoopbackServer::closedPort());
-    // A user name or password in the address is never shown either.
-    for (const auto& authority : {"127.0.0.1:" + port, "lumvey-user:pass-w0rd@127.0.0.1:" + port,
-                                  "lumvey-user@127.0.0.1:" + port, "pass-w0rd@127.0.0.1:" + port})
+    struct Case
     {
-        SCOPED_TRACE(authority);
-        const auto result = postTo("http://" + authority + "/v1", jsonHeaders());
+        std::string authority;
+        juce::String host;
+    };
+    // A user name or password in the address is never shown either; the loopback's IPv6 literal
+    // is named whole, in its brackets.
+    const Case cases[] = {
+        {"127.0.0.1:" + port, "127.0.0.1"},
+        {"lumvey-user:pass-w0rd@127.0.0.1:" + port, "127.0.0.1"},
+        {"lumvey-user@127.0.0.1:" + port, "127.0.0.1"},
+        {"pass-w0rd@127.0.0.1:" + port, "127.0.0.1"},
+        {"[::1]:" + port, "[::1]"},
+        {"lumvey-user:pass-w0rd@[::1]:" + port, "[::1]"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.authority);
+        const auto result = postTo("http://" + c.authority + "/v1", jsonHeaders());
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.body.isEmpty());
         EXPECT_EQ(result.errorKind, errorKindValue(ProviderErrorKind::Unreachable));
-        EXPECT_EQ(result.error, "Could not reach 127.0.0.1. Check your connection, or whether this "
-                                "host blocks plugin network access.");
+        EXPECT_EQ(result.error, "Could not reach " + c.host +
+                                    ". Check your connection, or whether this host blocks plugin "
+                                    "network access.");
     }
 }
 

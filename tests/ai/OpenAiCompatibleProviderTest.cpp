@@ -351,6 +351,19 @@ TEST(OllamaProvider, ChatGoesToTheRootNamedInTheEnvironment)
     EXPECT_EQ(server.requests().at(0).target, "/v1/chat/completions");
 }
 
+// A server named by its IPv6 literal that does not answer: the message names it whole.
+TEST(OllamaProvider, AnUnreachableIPv6AddressIsNamedInBrackets)
+{
+    ScopedVariable variable("LUMVEY_OLLAMA_URL",
+                            "http://[::1]:" + std::to_string(LoopbackServer::closedPort()));
+    OllamaProvider provider;
+    std::atomic<bool> cancel{false};
+    const auto reply = provider.fetch(requestFor("llama3.2", ""), cancel);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.errorKind, errorKindValue(ProviderErrorKind::Unreachable));
+    EXPECT_TRUE(reply.error.startsWith("Could not reach [::1]. ")) << reply.error;
+}
+
 TEST(OllamaProvider, ModelListComesFromTheServer)
 {
     const juce::StringArray fallback{"llama3.2", "qwen2.5", "mistral", "gemma3"};
