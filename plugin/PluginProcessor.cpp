@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumvey
 {
@@ -199,6 +200,11 @@ void LumveyProcessor::captureUndo()
 {
     if (const auto current = currentSequence())
         pushUndo(*current);
+}
+
+void LumveyProcessor::captureUndoWithNextResult()
+{
+    undoStepDueWithResult = true;
 }
 
 void LumveyProcessor::undo()
@@ -451,6 +457,10 @@ void LumveyProcessor::applyOutcome(GenerationController::Outcome outcome)
         setPlain(parameterIds::bars, static_cast<float>(bars));
     }
 
+    // The press's undo step enters the history with its first published take, so a refused
+    // take leaves both sides of the history as they were.
+    if (std::exchange(undoStepDueWithResult, false))
+        captureUndo();
     install(std::move(outcome.sequence));
 
     auto status = outcome.label;

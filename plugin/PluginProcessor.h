@@ -98,6 +98,12 @@ public:
     bool publishEdit(Sequence edited);
     // Records the current progression as an undo step and clears the redo side.
     void captureUndo();
+    // A Generate press: its first result that is published records the progression it replaces
+    // (the one before the press) as the press's one undo step, and only then clears the redo
+    // side; the takes that follow it (streamed partial takes, the final take after a preview)
+    // replace it without another. Until a result is published, a refused one included, the
+    // history stays as it was.
+    void captureUndoWithNextResult();
     void undo();
     void redo();
     int undoCount() const { return static_cast<int>(undoStack.size()); }
@@ -224,6 +230,8 @@ private:
     // The last generation result was refused: its reason stays on the status line after the
     // batch, instead of the generation's own status.
     bool outcomeRefused = false;
+    // A Generate press waits for its first published result to record its undo step.
+    bool undoStepDueWithResult = false;
 
     // The audio thread reads and writes these without a lock.
     static_assert(std::atomic<bool>::is_always_lock_free);

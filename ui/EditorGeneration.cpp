@@ -142,7 +142,6 @@ void LumveyEditor::generateWithProvider(const juce::String& prompt)
 
     beginWaiting();
     refreshGenerationUi();
-    processor.captureUndo();
     processor.setStatus(workingText());
 
     const auto promptText = prompt.toStdString();
@@ -167,6 +166,9 @@ void LumveyEditor::generateWithProvider(const juce::String& prompt)
         return;
     }
     generation.lastGenerateMs = now;
+    // The progression before the press becomes an undo step once a take of it is published: a
+    // dropped press, a take the processor refuses or a cancel before any take changes nothing.
+    processor.captureUndoWithNextResult();
     const bool samePrompt = prompt == generation.lastPrompt;
     generation.take = samePrompt ? generation.take + 1 : 0;
     generation.lastPrompt = prompt;
@@ -291,7 +293,7 @@ void LumveyEditor::generateInternal()
     ++promptBar.presetTake;
 
     refreshGenerationUi();
-    processor.captureUndo();
+    processor.captureUndoWithNextResult();
     processor.setStatus(workingText());
 
     const auto userVoicing = processor.currentVoicingOptions();

@@ -419,6 +419,9 @@ private:
         outcome.sequence = std::move(sequence);
         outcome.label = "Built-in";
         outcome.partial = pick(0, 3) == 0;
+        // Most results answer a Generate press, whose undo step waits for a result to publish.
+        if (pick(0, 3) != 0)
+            processor.captureUndoWithNextResult();
         processor.applyOutcome(std::move(outcome));
         processor.copyControllerStatus();
         return "a generation result";

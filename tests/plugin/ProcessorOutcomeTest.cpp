@@ -1,3 +1,4 @@
+#include "core/SequenceBounds.h"
 #include "core/TestProgressions.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ParameterValues.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace lumvey
 {
@@ -111,6 +113,94 @@ TEST_F(ProcessorOutcomeTest, AResultBecomesTheProgressionWithItsSourceAndNoUndoS
     EXPECT_EQ(processor.undoCount(), 0);
     EXPECT_EQ(published, 1);
     EXPECT_EQ(statusCalls, 1);
+}
+
+// A Generate press records the progression before it as one undo step, and clears the redo
+// side, only when a take of it is published: takes the gate refuses leave the history as it was,
+// and the preview, streamed partial takes and the final take of one press make one step.
+TEST_F(ProcessorOutcomeTest, APressRecordsOneUndoStepWithItsFirstPublishedTake)
+{
+    enum class Event
+    {
+        Press,
+        Take,    // a final take
+        Preview, // the built-in take shown while a model is asked
+        Partial, // a streamed take, still growing
+        Refused, // a take past a bound: a chord longer than a saved state holds
+    };
+    using enum Event;
+    struct Case
+    {
+        const char* what;
+        std::vector<Event> events;
+        int steps; // undo steps the events record
+    };
+    const Case cases[] = {
+        {"a refused take", {Press, Refused}, 0},
+        {"a press without a take (cancelled before any arrived)", {Press}, 0},
+        {"a refused partial take, then a refused final take", {Press, Refused, Refused}, 0},
+        {"an accepted take", {Press, Take}, 1},
+        {"a preview, streamed partial takes and the final take",
+         {Press, Preview, Partial, Partial, Take},
+         1},
+        {"a refused partial take, then the final take", {Press, Refused, Take}, 1},
+        {"a preview, then a refused final take", {Press, Preview, Refused}, 1},
+        {"two presses with a take each", {Press, Take, Press, Preview, Take}, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LumveyProcessor p;
+        // Before the press: C G, with one step to undo (C) and one to redo (G C F).
+        const auto first = sequenceOf({chordStep(chord(0))});
+        const auto beforePress = sequenceOf({chordStep(chord(0)), chordStep(chord(7))});
+        const auto undone =
+            sequenceOf({chordStep(chord(7)), chordStep(chord(0)), chordStep(chord(5))});
+        ASSERT_TRUE(p.setSequence(first, false));
+        ASSERT_TRUE(p.publishEdit(beforePress));
+        ASSERT_TRUE(p.publishEdit(undone));
+        p.undo();
+        ASSERT_EQ(p.undoCount(), 1);
+        ASSERT_EQ(p.redoCount(), 1);
+        const auto shown = p.currentSequence();
+
+        for (const auto event : c.events)
+        {
+            if (event == Press)
+            {
+                p.captureUndoWithNextResult();
+                continue;
+            }
+            auto outcome = take(8, {4, 4});
+            outcome.preview = event == Preview;
+            outcome.partial = event == Partial;
+            if (event == Refused)
+                outcome.sequence = sequenceOf(
+                    {chordStep(chord(2), static_cast<int>(bounds::longestStepTicks) + 1)});
+            p.applyOutcome(outcome);
+        }
+
+        EXPECT_EQ(p.undoCount(), 1 + c.steps);
+        EXPECT_EQ(p.redoCount(), c.steps == 0 ? 1 : 0);
+        if (c.steps == 0)
+        {
+            EXPECT_EQ(p.currentSequence(), shown);
+            p.redo();
+            EXPECT_EQ(p.currentSequence()->steps, undone.steps)
+                << "what was undone can still be redone";
+            p.undo();
+        }
+        else
+        {
+            // The step of the first press holds the progression before it.
+            for (int i = 0; i < c.steps; ++i)
+                p.undo();
+            EXPECT_EQ(p.currentSequence()->steps, beforePress.steps);
+        }
+        p.undo();
+        EXPECT_EQ(p.currentSequence()->steps, first.steps);
+        EXPECT_EQ(p.undoCount(), 0);
+    }
 }
 
 TEST_F(ProcessorOutcomeTest, TheStatusShowsTheLabelAndTheNoteUnlessItIsAPreview)

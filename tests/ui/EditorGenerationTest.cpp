@@ -361,10 +361,12 @@ TEST_F(EditorGeneration, ModelTakeArrivesThroughPreviewAndProvisionalTakes)
     EXPECT_TRUE(editor().awaitingResult);
     EXPECT_TRUE(busyEverywhere());
     EXPECT_EQ(editor().statusLabel.getText(), working);
-    EXPECT_EQ(processor().undoCount(), undoBefore + 1);
+    // The press's undo step waits for its first take.
+    EXPECT_EQ(processor().undoCount(), undoBefore);
 
     // The preview: a built-in take at once, while the model has not answered yet.
     ASSERT_TRUE(pumpUntil([&] { return sequences.size() == 1; }));
+    EXPECT_EQ(processor().undoCount(), undoBefore + 1);
     ASSERT_TRUE(pumpUntil([&] { return statuses.back() == "Asking " + ollamaName + ellipsis; }));
     EXPECT_EQ(sequences[0].sourceLabel, "Built-in");
     EXPECT_EQ(sequences[0].seed, seedFor("dreamy pop in C major", 0));
@@ -617,7 +619,6 @@ TEST_F(EditorGeneration, PressesWithin300msAreDropped)
             now += c.gapMs;
             clickGenerate();
 
-            EXPECT_EQ(processor().undoCount(), undoBefore + 1);
             EXPECT_EQ(generation().lastGenerateMs, c.accepted ? now : firstPress);
             EXPECT_EQ(generation().take, c.accepted && c.samePrompt ? 1 : 0);
             EXPECT_EQ(generation().lastPrompt, c.accepted && !c.samePrompt
@@ -636,6 +637,8 @@ TEST_F(EditorGeneration, PressesWithin300msAreDropped)
 
             waitUntilSettled();
             EXPECT_EQ(sequences.size(), c.accepted ? 1u : 0u);
+            // A dropped press brings no take, so it records no undo step either.
+            EXPECT_EQ(processor().undoCount(), undoBefore + (c.accepted ? 1 : 0));
             EXPECT_TRUE(idleEverywhere());
         }
     }
@@ -775,10 +778,10 @@ TEST_F(EditorGeneration, CancelKeepsWhatArrivedAndStopsTheRequest)
         const auto chatsBefore = server.chats().size();
         processor().setSequence({}, false);
         sequences.clear();
+        const auto undoCount = processor().undoCount();
 
         generate("eerie cinematic drone");
         ASSERT_TRUE(pumpUntil([&] { return sequences.size() >= (size_t)c.waitForTakes; }));
-        const auto undoCount = processor().undoCount();
         clickGenerate(); // the button reads Cancel while busy
         EXPECT_TRUE(idleEverywhere());
 
@@ -797,7 +800,8 @@ TEST_F(EditorGeneration, CancelKeepsWhatArrivedAndStopsTheRequest)
         ASSERT_FALSE(sequences.empty());
         EXPECT_EQ(juce::String(current()->sourceLabel), c.keptLabel);
         EXPECT_EQ(editor().statusLabel.getText(), "");
-        EXPECT_EQ(processor().undoCount(), undoCount);
+        // The takes that arrived, one or several, make the press's one undo step.
+        EXPECT_EQ(processor().undoCount(), undoCount + 1);
         EXPECT_TRUE(idleEverywhere());
     }
 }
