@@ -426,6 +426,7 @@ void LumveyProcessor::revoiceCurrentSequence()
 
 void LumveyProcessor::applyOutcome(GenerationController::Outcome outcome)
 {
+    ++handledResults;
     // Checked before anything changes: a refused result leaves the parameters as well.
     outcomeRefused = refuse(outcome.sequence);
     if (outcomeRefused)

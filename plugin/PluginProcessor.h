@@ -148,6 +148,9 @@ public:
     // The generation controller's callbacks (message thread).
     void applyOutcome(GenerationController::Outcome outcome);
     void copyControllerStatus();
+    // How many results applyOutcome has taken, published or refused: a refused one publishes
+    // nothing, so this is how the editor learns that it has arrived.
+    std::uint64_t resultsHandled() const { return handledResults; }
 
     // --- State -------------------------------------------------------------------------------
     // Declared so that the settings store and the parameter tree outlive the generation worker,
@@ -232,6 +235,7 @@ private:
     bool outcomeRefused = false;
     // A Generate press waits for its first published result to record its undo step.
     bool undoStepDueWithResult = false;
+    std::uint64_t handledResults = 0;
 
     // The audio thread reads and writes these without a lock.
     static_assert(std::atomic<bool>::is_always_lock_free);

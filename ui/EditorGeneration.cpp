@@ -84,6 +84,7 @@ void LumveyEditor::beginWaiting()
 {
     awaitingResult = true;
     jobsBeforeWait = processor.generation.submissions().count;
+    resultsBeforeWait = processor.resultsHandled();
 }
 
 bool LumveyEditor::waitEndedByTest() const
@@ -113,6 +114,11 @@ void LumveyEditor::refreshGenerationUi()
     // The status hand-back of a connection test that stopped the generation brings the editor
     // here, so the compose page is usable again as soon as the test is under way.
     if (awaitingResult && waitEndedByTest())
+        awaitingResult = false;
+    // A take the processor refuses publishes nothing, so no new progression ends the wait: it
+    // ends here when the refusal shows and the controller has nothing more on its way.
+    if (awaitingResult && processor.resultsHandled() != resultsBeforeWait &&
+        !controllerGenerating())
         awaitingResult = false;
     const bool generating = generationInFlight();
 

@@ -129,6 +129,7 @@ public:
     Page page = Page::Compose;
     bool awaitingResult = false;
     juce::uint32 jobsBeforeWait = 0; // the controller's count of submitted jobs at the last press
+    std::uint64_t resultsBeforeWait = 0; // the processor's count of handled results at the press
     PromptBar promptBar;
     EditBar editBar;
     SequenceView sequenceView;

@@ -3,6 +3,7 @@
 #include "core/GenerationSpec.h"
 #include "core/Key.h"
 #include "core/Presets.h"
+#include "core/SequenceBounds.h"
 #include "plugin/Parameters.h"
 #include "support/MessageLoop.h"
 #include "support/ParameterValues.h"
@@ -803,6 +804,82 @@ TEST_F(EditorGeneration, CancelKeepsWhatArrivedAndStopsTheRequest)
         // The takes that arrived, one or several, make the press's one undo step.
         EXPECT_EQ(processor().undoCount(), undoCount + 1);
         EXPECT_TRUE(idleEverywhere());
+    }
+}
+
+// A take the processor refuses (here one whose chord is longer than a saved state holds) leaves
+// the undo history as it was: no step that undoes nothing, and what was undone can still be
+// redone. The next press whose take is published records exactly one step, the progression
+// before it, and only then clears the redo side. Both roads that take on the message thread: a
+// provider without its key, and Internal mode.
+TEST_F(EditorGeneration, ARefusedTakeLeavesTheUndoHistoryAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        bool internal;
+    };
+    const Case cases[] = {
+        {"AI mode, Google Gemini without a key", false},
+        {"Internal mode", true},
+    };
+    useProvider("gemini");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.internal)
+            harness.click(centreOf(editor().promptBar.internalLabel));
+        else
+            type("warm lo-fi in D minor");
+
+        // C Am F G, one step to undo and one to redo.
+        processor().setSequence(test::fourChords(), false);
+        processor().moveStep(0, 1);
+        processor().moveStep(1, 1);
+        processor().undo();
+        const auto shown = current();
+        ASSERT_EQ(test::chordNames(*shown), "Am C F G");
+        ASSERT_EQ(processor().undoCount(), 1);
+        ASSERT_EQ(processor().redoCount(), 1);
+
+        now += 1000;
+        clickGenerate();
+        {
+            const juce::ScopedLock scoped(generation().lock);
+            ASSERT_EQ(generation().pendingOutcomes.size(), 1u);
+            auto& take = generation().pendingOutcomes.front().sequence;
+            take.steps.front().duration = Beats{static_cast<int>(bounds::longestStepTicks) + 1};
+        }
+        waitUntilSettled();
+
+        EXPECT_EQ(editor().statusLabel.getText(), "A chord lasts at most 1,024 beats");
+        EXPECT_EQ(current(), shown);
+        EXPECT_EQ(processor().undoCount(), 1);
+        EXPECT_EQ(processor().redoCount(), 1);
+        EXPECT_TRUE(idleEverywhere());
+        processor().redo();
+        EXPECT_EQ(test::chordNames(*current()), "Am F C G");
+        processor().undo();
+        processor().undo();
+        EXPECT_EQ(test::chordNames(*current()), "C Am F G");
+        processor().redo();
+        ASSERT_EQ(current()->steps, shown->steps);
+
+        // The same press again, with its take published.
+        now += 1000;
+        sequences.clear();
+        clickGenerate();
+        waitUntilSettled();
+        ASSERT_EQ(sequences.size(), 1u);
+        EXPECT_EQ(current()->sourceLabel, "Built-in");
+        EXPECT_EQ(processor().undoCount(), 2);
+        EXPECT_EQ(processor().redoCount(), 0);
+        processor().undo();
+        EXPECT_EQ(current()->steps, shown->steps);
+        processor().undo();
+        EXPECT_EQ(test::chordNames(*current()), "C Am F G");
+
+        harness.click(centreOf(editor().promptBar.aiLabel));
     }
 }
 
