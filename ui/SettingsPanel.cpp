@@ -25,11 +25,6 @@ juce::String ellipsis()
     return juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
 }
 
-juce::juce_wchar bullet()
-{
-    return static_cast<juce::juce_wchar>(0x2022);
-}
-
 // What a key that could not be saved comes to: the store holds it as long as the app runs.
 juce::String keyKeptText()
 {
@@ -108,7 +103,7 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
         providerBox.addItem(entries[(size_t)i].displayName, i + 1);
 
     keyEditor.setMultiLine(false);
-    keyEditor.setPasswordCharacter(bullet());
+    keyEditor.setPasswordCharacter(KeyField::dot);
     keyEditor.setFont(sans(13.0f, false, 0.0f));
     keyEditor.setIndents(10, 6);
 
@@ -192,6 +187,10 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
     };
     keyEditor.onTextChange = [this]
     {
+        // The change arrives through the message queue: a refusal made since speaks of the text
+        // the field still holds, and stays.
+        if (keyRefusal.isNotEmpty() && keyEditor.getText() != refusedKey)
+            clearKeyRefusal();
         if (keyWarning.isNotEmpty() &&
             keyEditor.getText() != processor.settings.keyFingerprint(currentProviderId()))
         {
@@ -204,7 +203,7 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
     showKeyButton.onClick = [this]
     {
         keyShown = showKeyButton.getToggleState();
-        keyEditor.setPasswordCharacter(keyShown ? 0 : bullet());
+        keyEditor.setPasswordCharacter(keyShown ? 0 : KeyField::dot);
         showKeyButton.setButtonText(keyShown ? "Hide" : "Show");
     };
 
@@ -286,6 +285,9 @@ void SettingsPanel::refreshFromSettings()
     }
 
     const bool hasKey = settings.apiKey(providerId).isNotEmpty();
+    // The field is filled afresh, so a refusal of what it held before goes with it.
+    keyRefusal.clear();
+    refusedKey.clear();
     if (hasKey)
     {
         keyEditor.setText(settings.keyFingerprint(providerId), false);
@@ -322,8 +324,11 @@ void SettingsPanel::refreshStorageLine()
 {
     const auto providerId = currentProviderId();
     const bool needsKey = ProviderRegistry::requiresKey(providerId);
-    // A key whose save failed is never said to be stored.
-    if (needsKey && processor.settings.keyIsUnsaved(providerId))
+    // Nothing is said to be stored beside a refused key, and a key whose save failed is never
+    // said to be stored.
+    if (needsKey && keyRefusal.isNotEmpty())
+        storageLine.setText({}, juce::dontSendNotification);
+    else if (needsKey && processor.settings.keyIsUnsaved(providerId))
         storageLine.setText("Not saved: used for this session only, never in projects or presets.",
                             juce::dontSendNotification);
     else if (needsKey)
@@ -339,8 +344,9 @@ void SettingsPanel::refreshStorageLine()
         storageLine.setText("Built-in generates from genre templates and voice-leading. Works "
                             "offline, no key needed. Compose Internal always uses this path.",
                             juce::dontSendNotification);
-    storageLine.setTooltip(needsKey ? LumveySettings::configFile().getFullPathName()
-                                    : juce::String());
+    storageLine.setTooltip(storageLine.getText().isNotEmpty() && needsKey
+                               ? LumveySettings::configFile().getFullPathName()
+                               : juce::String());
 }
 
 void SettingsPanel::noteSave(const SettingsSaveResult& result, const juce::String& consequence)
@@ -354,15 +360,25 @@ void SettingsPanel::noteSave(const SettingsSaveResult& result, const juce::Strin
     resized();
 }
 
+void SettingsPanel::clearKeyRefusal()
+{
+    keyRefusal.clear();
+    refusedKey.clear();
+    refreshStorageLine();
+    refreshWarningLine();
+    resized();
+}
+
 void SettingsPanel::refreshWarningLine()
 {
-    // What did not reach the file matters more than any advice on the key.
-    warningLine.setColour(juce::Label::textColourId, saveProblem.isNotEmpty()
-                                                         ? theme::palette().error
-                                                         : theme::palette().warning);
-    if (saveProblem.isNotEmpty())
+    // The key just refused speaks of the field as it is; what did not reach the file matters
+    // more than any advice on the key.
+    const auto problem = keyRefusal.isNotEmpty() ? keyRefusal : saveProblem;
+    warningLine.setColour(juce::Label::textColourId,
+                          problem.isNotEmpty() ? theme::palette().error : theme::palette().warning);
+    if (problem.isNotEmpty())
     {
-        warningLine.setText(saveProblem, juce::dontSendNotification);
+        warningLine.setText(problem, juce::dontSendNotification);
         return;
     }
     const auto providerId = currentProviderId();
@@ -416,14 +432,16 @@ bool SettingsPanel::commitKey()
     const auto providerId = currentProviderId();
     const auto text = keyEditor.getText().trim();
     if (text.isEmpty() || text == settings.keyFingerprint(providerId) ||
-        text.containsChar(bullet()))
+        text.containsChar(KeyField::dot))
         return false;
 
     // Refused here, where it is typed, so that no save ever writes a file the next start cannot
-    // read; the text stays in the field for the user to shorten.
+    // read; the text stays in the field for the user to shorten, and the refusal with it.
     if (text.length() > LumveySettings::longestApiKey)
     {
-        saveProblem = "That key is too long to store: " + keyLengthLimitText() + ".";
+        keyRefusal = "That key is too long to store: " + keyLengthLimitText() + ".";
+        refusedKey = keyEditor.getText();
+        refreshStorageLine();
         refreshWarningLine();
         resized();
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/SettingsSaveResult.h"
+#include "ui/KeyField.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,6 +37,7 @@ public:
     void refreshFromSettings();
     // Stores the key typed in the key field and starts a test with it; true when the field held a
     // new key, stored (for this session only when the save failed) or refused for its length.
+    // A refusal shows until the field's text changes or the page is refreshed.
     bool commitKey();
     // Shows the missing-key message, or queues a connection test on the generation worker.
     void startConnectionTest();
@@ -59,11 +61,14 @@ public:
     juce::Label providerLabel, modelLabel, keyLabel, channelLabel, themeLabel;
     juce::ComboBox providerBox;
     juce::ComboBox modelBox;
-    juce::TextEditor keyEditor;
+    KeyField keyEditor;
     juce::TextButton showKeyButton;
     juce::HyperlinkButton keyLink;
     juce::Label noteLine;
     juce::String keyWarning;
+    // Why the key in the field was not taken, and the field's text it speaks of.
+    juce::String keyRefusal;
+    juce::String refusedKey;
     // Why the last choice or key from this page was not saved; empty once one was.
     juce::String saveProblem;
     juce::TextButton testButton;
@@ -84,6 +89,8 @@ private:
     // Shows whether the choice was saved; the consequence follows the reason when it was not.
     void noteSave(const SettingsSaveResult& result, const juce::String& consequence = {});
     void refreshWarningLine();
+    // Drops the key field's refusal and shows the lines again without it.
+    void clearKeyRefusal();
     void refreshStorageLine();
     void styleControls();
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -50,16 +51,61 @@ struct SettingsPage
         processor.reset();
     }
 
-    // Types a key and presses Return. The connection test it starts is taken back before the
-    // worker can see it: tests talk to no server but their own.
+    // Types a key and presses Return.
     void typeKey(const juce::String& key)
+    {
+        holdingTheWorkerOff(
+            [&]
+            {
+                panel->keyEditor.setText(key, true);
+                committed = panel->commitKey();
+            });
+    }
+
+    // Runs a gesture, then takes back the connection test it started before the worker can see
+    // it: tests talk to no server but their own.
+    template <typename Gesture>
+    void holdingTheWorkerOff(Gesture&& gesture)
     {
         auto& generation = processor->generation;
         const juce::ScopedLock holdTheWorkerOff(generation.lock);
-        panel->keyEditor.setText(key, true);
-        committed = panel->commitKey();
+        gesture();
         queuedTest = generation.hasPendingJob ? std::optional(generation.pendingJob) : std::nullopt;
         generation.hasPendingJob = false;
+    }
+
+    // A key press on the key field, as the framework hands it one, and what the field hands on
+    // through the message queue (Return, a change).
+    void press(const juce::KeyPress& key)
+    {
+        holdingTheWorkerOff(
+            [&]
+            {
+                panel->keyEditor.keyPressed(key);
+                test::drainMessages();
+            });
+    }
+
+    void pressReturn() { press(juce::KeyPress(juce::KeyPress::returnKey)); }
+
+    void typeText(const juce::String& text)
+    {
+        for (const auto c : text)
+            press(juce::KeyPress(static_cast<int>(c), juce::ModifierKeys(), c));
+    }
+
+    // Ctrl A, then Backspace.
+    void emptyKeyField()
+    {
+        press(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+        press(juce::KeyPress(juce::KeyPress::backspaceKey));
+    }
+
+    // Copies the text and pastes it with Ctrl V.
+    void paste(const juce::String& text)
+    {
+        juce::SystemClipboard::copyTextToClipboard(text);
+        press(juce::KeyPress('v', juce::ModifierKeys::commandModifier, 0));
     }
 
     // Pumps the message loop until the connection test has answered (the Test button comes
@@ -368,6 +414,167 @@ TEST(SettingsPanel, AKeyPastTheCapIsRefusedWhereItIsTyped)
     EXPECT_EQ(panel.warningLine.getText(), "");
     EXPECT_EQ(panel.storageLine.getText(), storedText);
     EXPECT_EQ(LumveySettings().apiKey("openai"), atCap);
+}
+
+// The key field's messages follow the field, through keys and pastes as the user gives them: a
+// refusal goes when the field is emptied or edited and when the page is left and shown again,
+// and nothing is said to be stored beside it; however the user pastes, a paste replaces a stored
+// key's fingerprint rather than joining it, and otherwise goes in at the caret. (The one test of
+// the page that uses the clipboard, which all programs on the X server share.)
+TEST(SettingsPanel, TheKeyFieldsMessagesFollowTheField)
+{
+    using Key = juce::KeyPress;
+    SettingsPage page("openai");
+    auto& panel = *page.panel;
+    auto& field = panel.keyEditor;
+    const auto tooLong =
+        "sk-proj-" + juce::String::repeatedString("k", LumveySettings::longestApiKey - 7);
+    const juce::String refusal =
+        "That key is too long to store: keys hold at most 4,096 characters.";
+    const auto refused = [&]
+    {
+        EXPECT_EQ(panel.warningLine.getText(), refusal);
+        EXPECT_TRUE(test::sameColour(panel.warningLine.findColour(juce::Label::textColourId),
+                                     theme::palette().error));
+        EXPECT_GT(panel.warningLine.getHeight(), 0);
+        EXPECT_FALSE(page.queuedTest.has_value());
+        for (const auto& text : test::allTexts(panel))
+            EXPECT_FALSE(text.contains("Stored")) << text;
+    };
+    const auto noRefusal = [&]
+    {
+        EXPECT_EQ(panel.warningLine.getText(), "");
+        EXPECT_EQ(panel.warningLine.getHeight(), 0);
+        EXPECT_EQ(panel.storageLine.getText(), storedText);
+    };
+
+    {
+        SCOPED_TRACE("a key past the cap, refused with no key stored");
+        page.paste(tooLong);
+        page.pressReturn();
+        refused();
+        EXPECT_EQ(field.getText(), tooLong);
+        EXPECT_EQ(page.processor->settings.apiKey("openai"), "");
+        test::writeScreenshot(page.harness.snapshot(), "settings-key-refused");
+    }
+
+    {
+        SCOPED_TRACE("the field emptied");
+        page.emptyKeyField();
+        EXPECT_EQ(field.getText(), "");
+        noRefusal();
+    }
+
+    {
+        SCOPED_TRACE("the page left and shown again, as the editor does");
+        page.paste(tooLong);
+        page.pressReturn();
+        refused();
+        // Hidden, the field loses the keyboard and commits once more.
+        panel.setVisible(false);
+        page.holdingTheWorkerOff([&] { field.onFocusLost(); });
+        refused();
+        panel.setVisible(true);
+        panel.refreshFromSettings();
+        EXPECT_EQ(field.getText(), "");
+        noRefusal();
+    }
+
+    {
+        SCOPED_TRACE("the field edited");
+        page.paste(tooLong);
+        page.pressReturn();
+        refused();
+        page.press(Key(Key::backspaceKey));
+        noRefusal();
+        page.pressReturn(); // one character shorter, the key is at the cap
+        EXPECT_EQ(page.processor->settings.apiKey("openai"), tooLong.dropLastCharacters(1));
+        ASSERT_TRUE(page.queuedTest.has_value());
+        EXPECT_EQ(field.getText(), page.processor->settings.keyFingerprint("openai"));
+    }
+
+    {
+        SCOPED_TRACE("a key pasted after the stored key's fingerprint");
+        field.setCaretPosition(field.getTotalNumChars());
+        page.paste("sk-proj-second5678");
+        EXPECT_EQ(field.getText(), "sk-proj-second5678");
+        page.pressReturn();
+        EXPECT_EQ(page.processor->settings.apiKey("openai"), "sk-proj-second5678");
+        EXPECT_EQ(field.getText(), page.processor->settings.keyFingerprint("openai"));
+        ASSERT_TRUE(page.queuedTest.has_value());
+        EXPECT_EQ(page.queuedTest->apiKey, "sk-proj-second5678");
+        noRefusal();
+        test::writeScreenshot(page.harness.snapshot(), "settings-key-pasted-over-fingerprint");
+    }
+
+    {
+        SCOPED_TRACE("a key past the cap pasted over a stored key, then the field emptied");
+        page.paste(tooLong);
+        EXPECT_EQ(field.getText(), tooLong);
+        page.pressReturn();
+        refused();
+        EXPECT_EQ(page.processor->settings.apiKey("openai"), "sk-proj-second5678");
+        page.emptyKeyField();
+        noRefusal();
+    }
+
+    {
+        SCOPED_TRACE("a paste into a key being typed goes in at the caret");
+        page.typeText("sk-");
+        page.paste("proj-third9012");
+        EXPECT_EQ(field.getText(), "sk-proj-third9012");
+        page.pressReturn();
+        EXPECT_EQ(page.processor->settings.apiKey("openai"), "sk-proj-third9012");
+        EXPECT_EQ(LumveySettings().apiKey("openai"), "sk-proj-third9012");
+    }
+
+    // Every way of pasting, with any part of the fingerprint selected (six dots, then "9012").
+    struct Paste
+    {
+        const char* what;
+        juce::Range<int> selected;
+        std::function<void()> paste;
+    };
+    const auto pressing = [&](Key key)
+    {
+        return [&page, key]
+        {
+            page.press(key);
+        };
+    };
+    const Key ctrlV('v', juce::ModifierKeys::commandModifier, 0);
+    const Paste pastes[] = {
+        {"Ctrl V after the fingerprint", {10, 10}, pressing(ctrlV)},
+        {"Shift Insert after the fingerprint",
+         {10, 10},
+         pressing(Key(Key::insertKey, juce::ModifierKeys::shiftModifier, 0))},
+        {"Ctrl V among the dots", {2, 2}, pressing(ctrlV)},
+        {"Ctrl V over the last characters", {6, 10}, pressing(ctrlV)},
+        {"the field's menu",
+         {10, 10},
+         [&]
+         {
+             page.holdingTheWorkerOff(
+                 [&]
+                 {
+                     field.performPopupMenuAction(juce::StandardApplicationCommandIDs::paste);
+                     test::drainMessages();
+                 });
+         }},
+    };
+    int pasted = 0;
+    for (const auto& p : pastes)
+    {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(field.getText(), page.processor->settings.keyFingerprint("openai"));
+        field.setHighlightedRegion(p.selected);
+        const auto key = "sk-proj-paste" + juce::String(++pasted) + "x9012";
+        juce::SystemClipboard::copyTextToClipboard(key);
+        p.paste();
+        EXPECT_EQ(field.getText(), key);
+        page.pressReturn();
+        EXPECT_EQ(page.processor->settings.apiKey("openai"), key);
+    }
 }
 
 TEST(SettingsPanel, LayoutAtTheDefaultPageSize)
