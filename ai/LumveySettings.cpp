@@ -1,11 +1,11 @@
 #include "ai/LumveySettings.h"
 
-#include "ai/ExclusiveFileLock.h"
-#include "ai/FileReplacement.h"
-#include "ai/PrivateFolder.h"
 #include "ai/ProviderRegistry.h"
 #include "ai/SettingsFolder.h"
 #include "core/Utf8Text.h"
+#include "files/ExclusiveFileLock.h"
+#include "files/FileReplacement.h"
+#include "files/PrivateFolder.h"
 
 #include <cerrno>
 #include <cstdio>

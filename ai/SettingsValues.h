@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/FileSnapshot.h"
+#include "files/FileSnapshot.h"
 
 #include <juce_core/juce_core.h>
 

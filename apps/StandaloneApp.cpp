@@ -1,6 +1,6 @@
 #include "apps/StandaloneWindow.h"
 
-#include "plugin/WindowSettingsFile.h"
+#include "apps/WindowSettingsFile.h"
 
 namespace lumvey
 {

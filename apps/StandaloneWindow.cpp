@@ -1,8 +1,8 @@
 #include "apps/StandaloneWindow.h"
 
+#include "apps/StateFile.h"
+#include "apps/WindowState.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateFile.h"
-#include "plugin/WindowState.h"
 
 namespace lumvey
 {

@@ -3,8 +3,8 @@
 // them as the window does and finishes, within bounded time and memory: the file itself in any of
 // its forms, then each value as XML (the audio set-up when the device opens, every value whenever
 // the file is written again).
+#include "apps/WindowSettingsFile.h"
 #include "fuzz/RunFolder.h"
-#include "plugin/WindowSettingsFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

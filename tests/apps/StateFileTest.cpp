@@ -1,4 +1,4 @@
-#include "plugin/StateFile.h"
+#include "apps/StateFile.h"
 
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryHome.h"

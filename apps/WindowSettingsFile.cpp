@@ -1,7 +1,7 @@
-#include "plugin/WindowSettingsFile.h"
+#include "apps/WindowSettingsFile.h"
 
-#include "ai/FileSnapshot.h"
 #include "core/Utf8Text.h"
+#include "files/FileSnapshot.h"
 
 #include <cstdint>
 #include <cstdio>

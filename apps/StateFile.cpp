@@ -1,6 +1,6 @@
-#include "plugin/StateFile.h"
+#include "apps/StateFile.h"
 
-#include "ai/FileSnapshot.h"
+#include "files/FileSnapshot.h"
 #include "plugin/PluginProcessor.h"
 
 namespace lumvey

@@ -1,4 +1,4 @@
-#include "ai/FileReplacement.h"
+#include "files/FileReplacement.h"
 
 #include <cerrno>
 #include <fcntl.h>

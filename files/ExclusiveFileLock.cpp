@@ -1,4 +1,4 @@
-#include "ai/ExclusiveFileLock.h"
+#include "files/ExclusiveFileLock.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "ai/FileSnapshot.h"
+#include "files/FileSnapshot.h"
 
 #include <cerrno>
 #include <fcntl.h>

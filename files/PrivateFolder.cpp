@@ -1,4 +1,4 @@
-#include "ai/PrivateFolder.h"
+#include "files/PrivateFolder.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "plugin/WindowState.h"
+#include "apps/WindowState.h"
 
-#include "plugin/StateFile.h"
+#include "apps/StateFile.h"
 
 namespace lumvey
 {

@@ -1,8 +1,8 @@
-#include "plugin/WindowSettingsFile.h"
+#include "apps/WindowSettingsFile.h"
 
+#include "apps/StateFile.h"
+#include "apps/WindowState.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateFile.h"
-#include "plugin/WindowState.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProcessor.h"
 
