@@ -1,9 +1,10 @@
 #include "ai/SettingsSaveResult.h"
 
 #include "ai/LumveySettings.h"
+#include "core/DisplayText.h"
+#include "files/FileError.h"
 
 #include <cerrno>
-#include <system_error>
 
 namespace lumvey
 {
@@ -11,27 +12,30 @@ namespace lumvey
 namespace
 {
 
-// "4096" as "4,096".
-juce::String withThousandsSeparators(int number)
+// The file problem a problem of the settings stands for; Other for those of the settings' own.
+FileProblem fileProblemOf(SettingsSaveProblem problem)
 {
-    auto digits = juce::String(number);
-    for (int at = digits.length() - 3; at > 0; at -= 3)
-        digits = digits.substring(0, at) + "," + digits.substring(at);
-    return digits;
+    switch (problem)
+    {
+    case SettingsSaveProblem::None:
+        return FileProblem::None;
+    case SettingsSaveProblem::ReadOnly:
+        return FileProblem::ReadOnly;
+    case SettingsSaveProblem::NoPermission:
+        return FileProblem::NoPermission;
+    case SettingsSaveProblem::DiskFull:
+        return FileProblem::DiskFull;
+    case SettingsSaveProblem::TooLargeForFileSystem:
+        return FileProblem::TooLargeForFileSystem;
+    default:
+        return FileProblem::Other;
+    }
 }
 
 juce::String reasonFor(const SettingsSaveResult& result)
 {
     switch (result.problem)
     {
-    case SettingsSaveProblem::None:
-        return {};
-    case SettingsSaveProblem::ReadOnly:
-        return "the folder is read-only";
-    case SettingsSaveProblem::NoPermission:
-        return "no permission to write to the folder";
-    case SettingsSaveProblem::DiskFull:
-        return "the disk is full";
     case SettingsSaveProblem::FileIsFolder:
         return "\"config.json\" is a folder";
     case SettingsSaveProblem::FolderIsFile:
@@ -44,46 +48,42 @@ juce::String reasonFor(const SettingsSaveResult& result)
         return keyLengthLimitText();
     case SettingsSaveProblem::ModelNameRefused:
         return "that is not a model name Lumvey can store";
-    case SettingsSaveProblem::Other:
-        break;
+    default:
+        return fileProblemText(fileProblemOf(result.problem), result.systemError);
     }
-    if (result.systemError == 0)
-        return "the file could not be written";
-    // The system's own wording, as a clause: "input/output error".
-    auto message = juce::String(std::generic_category().message(result.systemError));
-    return message.substring(0, 1).toLowerCase() + message.substring(1);
 }
 
 } // namespace
 
 SettingsSaveProblem settingsSaveProblemFor(int error)
 {
-    switch (error)
-    {
-    case 0:
-        return SettingsSaveProblem::None;
-    case EROFS:
-        return SettingsSaveProblem::ReadOnly;
-    case EACCES:
-    case EPERM:
-        return SettingsSaveProblem::NoPermission;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return SettingsSaveProblem::DiskFull;
-    case ENOTDIR:
+    // What is in the place of the settings file or its folder has words of its own.
+    if (error == ENOTDIR)
         return SettingsSaveProblem::FolderIsFile;
-    case EISDIR:
+    if (error == EISDIR)
         return SettingsSaveProblem::FileIsFolder;
-    default:
-        return SettingsSaveProblem::Other;
+    switch (fileProblemFor(error))
+    {
+    case FileProblem::None:
+        return SettingsSaveProblem::None;
+    case FileProblem::NoPermission:
+        return SettingsSaveProblem::NoPermission;
+    case FileProblem::ReadOnly:
+        return SettingsSaveProblem::ReadOnly;
+    case FileProblem::DiskFull:
+        return SettingsSaveProblem::DiskFull;
+    case FileProblem::TooLargeForFileSystem:
+        return SettingsSaveProblem::TooLargeForFileSystem;
+    case FileProblem::Other:
+        break;
     }
+    return SettingsSaveProblem::Other;
 }
 
 juce::String keyLengthLimitText()
 {
-    return "keys hold at most " + withThousandsSeparators(LumveySettings::longestApiKey) +
-           " characters";
+    return "keys hold at most " +
+           juce::String(withThousandsSeparators(LumveySettings::longestApiKey)) + " characters";
 }
 
 juce::String couldNotSaveText(const SettingsSaveResult& result)

@@ -8,16 +8,17 @@ namespace lumvey
 // Why a change of the settings did not reach the settings file.
 enum class SettingsSaveProblem
 {
-    None,               // written, or nothing needed writing
-    ReadOnly,           // the folder is on a read-only file system
-    NoPermission,       // this user may not write there
-    DiskFull,           // no space left, or a size or quota limit reached
-    FileIsFolder,       // "config.json" is a folder
-    FolderIsFile,       // the settings folder, or one above it, is a file
-    UnreadableInTheWay, // an unreadable "config.json" could not be moved aside
-    TooLarge,           // the file would be past a bound it is read within
-    KeyTooLong,         // a key longer than LumveySettings::longestApiKey
-    ModelNameRefused,   // a model name LumveySettings::isAcceptableModelName refuses
+    None,                  // written, or nothing needed writing
+    ReadOnly,              // the folder is on a read-only file system
+    NoPermission,          // this user may not write there
+    DiskFull,              // no space left, or the user's quota reached
+    TooLargeForFileSystem, // past the largest file the file system (or a limit) allows
+    FileIsFolder,          // "config.json" is a folder
+    FolderIsFile,          // the settings folder, or one above it, is a file
+    UnreadableInTheWay,    // an unreadable "config.json" could not be moved aside
+    TooLarge,              // the file would be past a bound it is read within
+    KeyTooLong,            // a key longer than LumveySettings::longestApiKey
+    ModelNameRefused,      // a model name LumveySettings::isAcceptableModelName refuses
     Other,
 };
 

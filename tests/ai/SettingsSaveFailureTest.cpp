@@ -70,7 +70,9 @@ TEST_F(SettingsSaveFailureTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndHoldsThe
          {{SettingsSaveProblem::FileIsFolder,
            "Could not save the settings: \"config.json\" is a folder."}}},
         {SettingsFault::DiskFull,
-         {{SettingsSaveProblem::DiskFull, "Could not save the settings: the disk is full."}}},
+         {{SettingsSaveProblem::DiskFull, "Could not save the settings: the disk is full."},
+          {SettingsSaveProblem::TooLargeForFileSystem,
+           "Could not save the settings: the file is too large for the file system."}}},
     };
     for (const auto& c : cases)
     {

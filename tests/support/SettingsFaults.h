@@ -25,7 +25,8 @@ enum class SettingsFault
     ReadOnlyFolder, // a read-only mount; without mounting, a folder without write permission
     FolderIsFile,   // a file where the settings folder goes
     ConfigIsFolder, // a folder where "config.json" goes
-    DiskFull,       // a small full mount; without mounting, a file size limit of a few bytes
+    DiskFull,       // a small full mount; without mounting, a file size limit of a few bytes,
+                    // which fails as a file too large for the file system
 };
 
 inline const char* nameOf(SettingsFault fault)
@@ -167,9 +168,9 @@ private:
 
     void fill(const std::string& earlierText)
     {
-        expected = SettingsSaveProblem::DiskFull;
         if (mountSmallFileSystem("size=16k,mode=0700"))
         {
+            expected = SettingsSaveProblem::DiskFull;
             guard(LumveySettings::configFile(), earlierText);
             // Every page left goes to a filler file.
             const auto filler = folder.getChildFile("filler").getFullPathName();
@@ -183,8 +184,9 @@ private:
         }
         EXPECT_TRUE(folder.createDirectory());
         guard(LumveySettings::configFile(), earlierText);
-        // A write past the limit fails with EFBIG, as a full disk fails with ENOSPC; the signal
+        // A write past the limit fails with EFBIG where a full disk fails with ENOSPC; the signal
         // that would end the process is ignored meanwhile.
+        expected = SettingsSaveProblem::TooLargeForFileSystem;
         ::signal(SIGXFSZ, SIG_IGN);
         EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
         rlimit limited = savedLimit;

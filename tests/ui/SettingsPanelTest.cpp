@@ -342,6 +342,8 @@ TEST(SettingsPanel, ASaveThatFailsSaysSoInTheErrorColour)
         {SettingsSaveProblem::FileIsFolder,
          "Could not save the settings: \"config.json\" is a folder."},
         {SettingsSaveProblem::DiskFull, "Could not save the settings: the disk is full."},
+        {SettingsSaveProblem::TooLargeForFileSystem,
+         "Could not save the settings: the file is too large for the file system."},
     };
     const std::string earlier = R"({"provider":"anthropic"})";
     for (const auto fault : {SettingsFault::ReadOnlyFolder, SettingsFault::FolderIsFile,
