@@ -5,7 +5,7 @@
 #include "core/Utf8Text.h"
 #include "files/ExclusiveFileLock.h"
 #include "files/FileReplacement.h"
-#include "files/PrivateFolder.h"
+#include "files/Folders.h"
 
 #include <cerrno>
 #include <cstdio>

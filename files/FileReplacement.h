@@ -7,22 +7,35 @@
 namespace lumvey
 {
 
-// New contents for a file, written beside it as "<name>.tmp" (created exclusively, owner read
-// and write only, never through a link, and flushed to disk) and put in its place by commit, in
-// one rename: the file is always either the old or the new complete one. A temporary file that
-// is never committed is removed when the object goes.
+// New contents for a file, written beside it under a temporary name (created exclusively, never
+// through a link, and flushed to disk) and put in its place by commit, in one rename: the file is
+// always either the old or the new complete one, and a link at the target's name is replaced,
+// never written through. A temporary file that is never committed is removed when the object
+// goes.
 class FileReplacement
 {
 public:
-    FileReplacement(const juce::File& target, std::string_view text);
+    // Whose file it is, which decides the temporary file's name and the new file's permissions.
+    enum class Kind
+    {
+        // The program's own file (the settings): written as "<name>.tmp", owner read and write
+        // only. A temporary file of that name left by an interrupted write is removed first.
+        OwnFile,
+        // A file of the user's (an export): written under a hidden name of its own,
+        // ".<name>.<six random characters>.tmp", which never takes the place of anything already
+        // there, with the permissions a new file gets (read and write for all, less the umask).
+        UserFile,
+    };
+
+    FileReplacement(const juce::File& target, std::string_view bytes, Kind kind = Kind::OwnFile);
     ~FileReplacement();
 
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // 0 when the text is written beside the target; else the errno of what failed.
+    // 0 when the bytes are written beside the target; else the errno of what failed.
     int error() const { return error_; }
-    // Renames the written text over the target. 0 when it is in place; else the errno.
+    // Renames the written bytes over the target. 0 when they are in place; else the errno.
     int commit();
 
 private:

@@ -5,20 +5,18 @@
 #include "core/Genres.h"
 #include "core/Key.h"
 #include "core/Presets.h"
+#include "files/FileError.h"
+#include "files/FileReplacement.h"
+#include "files/Folders.h"
 #include "plugin/MatchedMidiTrack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <variant>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumvey
 {
@@ -111,64 +109,6 @@ std::variant<juce::MidiMessageSequence, MidiExporter::Failure> noteTrack(const S
     return track;
 }
 
-MidiExporter::Failure failureOf(int error)
-{
-    switch (error)
-    {
-    case ENOSPC:
-    case EDQUOT:
-        return MidiExporter::Failure::DiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return MidiExporter::Failure::ReadOnly;
-    default:
-        return MidiExporter::Failure::Unknown;
-    }
-}
-
-// Makes the folder and any of its parents that are missing: 0, or the error of the first that
-// could not be made. Something else of the folder's name is left for the write to fail on.
-int makeFolder(const juce::File& folder)
-{
-    if (folder.isDirectory())
-        return 0;
-    if (const auto parent = folder.getParentDirectory(); parent != folder)
-        if (const int error = makeFolder(parent); error != 0)
-            return error;
-    if (::mkdir(folder.getFullPathName().toRawUTF8(), 0777) != 0 && errno != EEXIST)
-        return errno;
-    return 0;
-}
-
-// Writes the bytes as a new file: 0, or the error of the step that failed. Written with the
-// system's own calls, whose errors tell a read-only folder from a full disk.
-int writeNewFile(const juce::File& file, const void* data, std::size_t size)
-{
-    const int handle =
-        ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (handle < 0)
-        return errno;
-    const auto* bytes = static_cast<const char*>(data);
-    int error = 0;
-    while (size > 0)
-    {
-        const auto written = ::write(handle, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-        {
-            error = written < 0 ? errno : EIO;
-            break;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    if (::close(handle) != 0 && error == 0)
-        error = errno;
-    return error;
-}
-
 } // namespace
 
 juce::String MidiExporter::suggestedFileName(const Sequence& sequence, const PlayFeel& feel)
@@ -211,16 +151,12 @@ MidiExporter::WriteResult MidiExporter::writeToFile(const Sequence& sequence,
     if (target.isDirectory())
         return {Failure::Folder};
     if (const int error = makeFolder(target.getParentDirectory()); error != 0)
-        return {failureOf(error)};
-    const juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    if (const int error = writeNewFile(temporary.getFile(), bytes.getData(), bytes.getDataSize());
-        error != 0)
-        return {failureOf(error)};
-    // A short write (the disk filled up, a file size limit) is not always reported as an error.
-    if (temporary.getFile().getSize() != static_cast<juce::int64>(bytes.getDataSize()))
-        return {Failure::Unknown};
-    if (!temporary.overwriteTargetFileWithTemporary())
-        return {Failure::Unknown};
+        return {Failure::FileSystem, error};
+    FileReplacement replacement(target,
+                                {static_cast<const char*>(bytes.getData()), bytes.getDataSize()},
+                                FileReplacement::Kind::UserFile);
+    if (const int error = replacement.commit(); error != 0)
+        return {Failure::FileSystem, error};
     return {};
 }
 
@@ -239,10 +175,8 @@ juce::String MidiExporter::reasonSuffix(const WriteResult& result)
                " beats";
     case Failure::Folder:
         return ": that is a folder";
-    case Failure::ReadOnly:
-        return ": the folder is read-only";
-    case Failure::DiskFull:
-        return ": the disk is full";
+    case Failure::FileSystem:
+        return ": " + fileErrorText(result.systemError);
     default: // written, or no reason known
         return {};
     }

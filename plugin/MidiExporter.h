@@ -25,20 +25,21 @@ struct MidiExporter
         TooManyNotes,   // more than a million notes
         PastLatestTick, // an event past the latest tick a file holds
         Folder,         // the target is a folder
-        ReadOnly,       // the folder may not be written (or made)
-        DiskFull,       // no room left on the disk (or in the user's quota)
+        FileSystem,     // making the folder or writing the file failed: systemError says why
         Unknown,        // a write failure whose cause is not told
     };
 
     struct WriteResult
     {
         Failure failure = Failure::None;
+        int systemError = 0; // the errno, for FileSystem
 
         bool wasWritten() const { return failure == Failure::None; }
     };
 
-    // Renders the progression with the playing style and writes the file, replacing whatever
-    // file is at the target only once the new one is complete. Refuses a progression without
+    // Renders the progression with the playing style and writes the file, making its folder
+    // when missing and replacing whatever file (or link) is at the target only once the new one
+    // is complete and flushed to disk (see FileReplacement). Refuses a progression without
     // steps, with an event past the latest tick a file holds (0x0FFFFFFF, about 279,620 beats)
     // or with more than a million notes; fails on any failure to write or replace. Then the
     // target is as it was.

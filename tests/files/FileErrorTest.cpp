@@ -10,8 +10,8 @@ namespace
 {
 
 // Every writer of a file says the same words for the same cause, and keeps the errno it came
-// from. Causes the superuser cannot meet (no permission) or a test cannot make (a full disk, a
-// quota) are checked here as the mapping; the file functions' own tests meet the others for real.
+// from. Causes the superuser cannot meet (no permission) or a test cannot make (a quota) are
+// checked here as the mapping; the file functions' own tests meet the others for real.
 TEST(FileError, OneCauseHasOneText)
 {
     struct Case

@@ -8,8 +8,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <numeric>
 #include <tuple>
@@ -459,19 +462,71 @@ TEST_F(MidiExporterTest, FailsOnATargetThatCannotBeWritten)
     EXPECT_EQ(MidiExporter::writeToFile(sequence, folder.getFile(), {}).failure, Failure::Folder);
     EXPECT_TRUE(folder.getFile().isDirectory());
 
-    const auto underAFile = file.getChildFile("inside.mid");
-    ASSERT_TRUE(file.replaceWithText("a plain file, not a folder"));
-    EXPECT_EQ(MidiExporter::writeToFile(sequence, underAFile, {}).failure, Failure::Unknown)
-        << "a path through a file";
     folder.getFile().deleteRecursively();
 
-    // The system's folder of kernel objects lets no one create a file or folder, not even root.
+    // The system's folder of kernel objects lets no one create a file or folder, not even root:
+    // it refuses a file with EACCES and a folder with EPERM, both without permission.
     const juce::File system("/sys");
-    EXPECT_EQ(MidiExporter::writeToFile(sequence, system.getChildFile("lumvey.mid"), {}).failure,
-              Failure::ReadOnly);
-    EXPECT_EQ(MidiExporter::writeToFile(sequence, system.getChildFile("lumvey/a.mid"), {}).failure,
-              Failure::ReadOnly)
-        << "a folder that cannot be made";
+    ASSERT_TRUE(file.replaceWithText("a plain file, not a folder"));
+    struct Case
+    {
+        const char* name;
+        juce::File target;
+        int error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a path through a file", file.getChildFile("inside.mid"), ENOTDIR, ": not a directory"},
+        {"a folder no one may write in", system.getChildFile("lumvey.mid"), EACCES,
+         ": no permission to write to the folder"},
+        {"a folder that cannot be made", system.getChildFile("lumvey/a.mid"), EPERM,
+         ": no permission to write to the folder"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto result = MidiExporter::writeToFile(sequence, c.target, {});
+        EXPECT_EQ(result.failure, Failure::FileSystem);
+        EXPECT_EQ(result.systemError, c.error);
+        EXPECT_EQ(MidiExporter::reasonSuffix(result), c.reason);
+    }
+}
+
+// The file takes the target's place in one rename: a link there is replaced, never written
+// through, and nothing else beside the target is touched, not even a file of the temporary
+// file's plain name. The new file has the permissions a new file gets.
+TEST_F(MidiExporterTest, ReplacesALinkAtTheTargetAndNothingBesideIt)
+{
+    const auto sequence = sequenceOf({chordStep({60, 64, 67})});
+    const juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto target = folder.getChildFile("progression.mid");
+    const auto elsewhere = folder.getChildFile("elsewhere.txt");
+    const auto usersOwn = folder.getChildFile("progression.mid.tmp");
+    ASSERT_TRUE(elsewhere.replaceWithText("where the link points"));
+    ASSERT_TRUE(usersOwn.replaceWithText("the user's own file"));
+    ASSERT_EQ(
+        ::symlink(elsewhere.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()),
+        0);
+
+    const auto oldMask = ::umask(022);
+    const auto result = MidiExporter::writeToFile(sequence, target, {});
+    ::umask(oldMask);
+
+    ASSERT_TRUE(result.wasWritten());
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode, S_IFREG | 0644u) << "a plain file in the link's place";
+    ASSERT_TRUE(MidiExporter::writeToFile(sequence, file, {}).wasWritten());
+    EXPECT_EQ(test::bytesOf(target), test::bytesOf(file));
+    EXPECT_EQ(elsewhere.loadFileAsString(), "where the link points");
+    EXPECT_EQ(usersOwn.loadFileAsString(), "the user's own file");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 3)
+        << "no temporary file left behind";
+    folder.deleteRecursively();
 }
 
 // A write that breaks off part way (here at a file size limit, as on a full disk) must neither
@@ -497,9 +552,14 @@ TEST_F(MidiExporterTest, AWriteThatBreaksOffKeepsTheEarlierFileAndLeavesNothingB
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     ::signal(SIGXFSZ, SIG_DFL);
 
-    // The limit is the process's, not the disk's: no reason is told.
-    EXPECT_EQ(replaced.failure, Failure::Unknown);
-    EXPECT_EQ(created.failure, Failure::Unknown);
+    // The limit is the process's, which the system tells apart from a full disk.
+    for (const auto& result : {replaced, created})
+    {
+        EXPECT_EQ(result.failure, Failure::FileSystem);
+        EXPECT_EQ(result.systemError, EFBIG);
+        EXPECT_EQ(MidiExporter::reasonSuffix(result),
+                  ": the file is too large for the file system");
+    }
     EXPECT_EQ(target.loadFileAsString(), "the user's earlier file");
     EXPECT_FALSE(fresh.exists());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1)

@@ -1,4 +1,4 @@
-#include "files/PrivateFolder.h"
+#include "files/Folders.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -20,6 +20,8 @@ int folderState(const juce::String& path)
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
+} // namespace
+
 int makeFolder(const juce::File& folder, mode_t mode)
 {
     const auto path = folder.getFullPathName();
@@ -27,15 +29,13 @@ int makeFolder(const juce::File& folder, mode_t mode)
         return state;
     const auto parent = folder.getParentDirectory();
     if (parent != folder)
-        if (const int error = makeFolder(parent, 0777))
+        if (const int error = makeFolder(parent))
             return error;
     if (::mkdir(path.toRawUTF8(), mode) == 0)
         return 0;
     // Made by someone else meanwhile is as good, when it is a folder.
     return errno == EEXIST ? folderState(path) : errno;
 }
-
-} // namespace
 
 int makePrivateFolder(const juce::File& folder)
 {
