@@ -6,9 +6,9 @@
 #include "files/ExclusiveFileLock.h"
 #include "files/FileReplacement.h"
 #include "files/Folders.h"
+#include "files/SetAside.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 
 namespace lumvey
@@ -38,19 +38,6 @@ SettingsSaveResult failure(SettingsSaveProblem problem, int error = 0)
 SettingsSaveResult failureFor(int error)
 {
     return failure(settingsSaveProblemFor(error), error);
-}
-
-// Moves the file a store could not read out of the way of a fresh one, unless something else
-// has been put in its place since it was read; 0, or the errno of the move.
-int keepUnreadableCopy(const juce::File& file, const FileIdentity& unreadable)
-{
-    if (identityAt(file) != unreadable)
-        return 0;
-    // Atomic, and it replaces an older copy: the newest incident is the one kept.
-    if (std::rename(file.getFullPathName().toRawUTF8(),
-                    LumveySettings::unreadableCopyFile().getFullPathName().toRawUTF8()) == 0)
-        return 0;
-    return errno;
 }
 
 juce::String bullets(int count)
@@ -158,7 +145,7 @@ SettingsSaveResult LumveySettings::commit(const std::function<void(SettingsValue
     if (contents.outcome != FileSnapshot::Outcome::Absent && !contents.readInFull)
     {
         // Never write over what the user stored and this store could not read.
-        if (const int error = keepUnreadableCopy(file, contents.identity))
+        if (const int error = setAside(file, contents.identity, unreadableCopyFile()).error)
         {
             const auto problem = settingsSaveProblemFor(error);
             const bool aboutTheFolder = problem == SettingsSaveProblem::ReadOnly ||

@@ -1,5 +1,6 @@
 #include "apps/StateFile.h"
 
+#include "core/DisplayText.h"
 #include "files/FileSnapshot.h"
 #include "plugin/PluginProcessor.h"
 
@@ -16,7 +17,7 @@ juce::String notRestoredText(FileSnapshot::Outcome outcome)
         return "Not restored: the file is not a regular file";
     case FileSnapshot::Outcome::TooLarge:
         return "Not restored: the file is larger than " +
-               juce::String(state::limits::textBytes / (1024 * 1024)) + " MiB";
+               juce::String(inMebibytes(state::limits::textBytes));
     default:
         return "Not restored: the file could not be read";
     }

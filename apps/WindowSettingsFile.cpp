@@ -2,9 +2,9 @@
 
 #include "core/Utf8Text.h"
 #include "files/FileSnapshot.h"
+#include "files/SetAside.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -169,10 +169,7 @@ bool setAsideRefusedWindowSettings(const juce::File& file)
     const auto snapshot = readFileSnapshot(file, windowSettings::fileBytes);
     if (!problemIn(snapshot))
         return true;
-    // Atomic, and it replaces an older copy: the newest incident is the one kept.
-    return identityAt(file) == snapshot.identity &&
-           std::rename(file.getFullPathName().toRawUTF8(),
-                       unreadableWindowSettingsFile(file).getFullPathName().toRawUTF8()) == 0;
+    return setAside(file, snapshot.identity, unreadableWindowSettingsFile(file)).moved();
 }
 
 } // namespace lumvey

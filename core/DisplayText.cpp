@@ -54,4 +54,9 @@ std::string withThousandsSeparators(std::int64_t value)
     return grouped;
 }
 
+std::string inMebibytes(std::uint64_t bytes)
+{
+    return withThousandsSeparators(static_cast<std::int64_t>(bytes / (1024 * 1024))) + " MiB";
+}
+
 } // namespace lumvey

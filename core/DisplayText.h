@@ -19,4 +19,7 @@ std::string shortenForDisplay(std::string_view text, std::size_t maxCharacters);
 // The number in decimal with a comma between each group of three digits: 16384 as "16,384".
 std::string withThousandsSeparators(std::int64_t value);
 
+// A size in whole mebibytes, rounded down, as the user reads a bound: 33,554,432 as "32 MiB".
+std::string inMebibytes(std::uint64_t bytes);
+
 } // namespace lumvey

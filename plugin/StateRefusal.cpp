@@ -17,7 +17,7 @@ juce::String count(std::int64_t value)
 
 juce::String mebibytes(std::size_t bytes)
 {
-    return juce::String(static_cast<juce::int64>(bytes / (1024 * 1024))) + " MiB";
+    return juce::String(inMebibytes(bytes));
 }
 
 } // namespace

@@ -52,5 +52,18 @@ TEST(WithThousandsSeparators, GroupsThreeDigitsFromTheRight)
         EXPECT_EQ(withThousandsSeparators(value), expected);
 }
 
+TEST(InMebibytes, CountsWholeMebibytesRoundedDown)
+{
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 MiB"},
+        {1024 * 1024 - 1, "0 MiB"},
+        {1024 * 1024, "1 MiB"},
+        {32 * 1024 * 1024 + 1, "32 MiB"},
+        {std::uint64_t{2048} * 1024 * 1024, "2,048 MiB"},
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(inMebibytes(bytes), expected);
+}
+
 } // namespace
 } // namespace lumvey
