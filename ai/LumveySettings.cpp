@@ -99,7 +99,8 @@ SettingsSaveResult LumveySettings::commit(const std::function<void(SettingsValue
 {
     const auto file = configFile();
     // The file lock comes before the store's own, so that readers of the store (the generation
-    // worker) never wait for another process's write.
+    // worker) never wait for another process's write. It waits for another holder about two
+    // seconds at most: one that is hung or stopped costs this change, never the program.
     const int folderError = makePrivateFolder(file.getParentDirectory());
     std::optional<ExclusiveFileLock> fileLock;
     if (folderError == 0)
@@ -136,6 +137,8 @@ SettingsSaveResult LumveySettings::commit(const std::function<void(SettingsValue
     {
         return error == EISDIR ? failure(SettingsSaveProblem::Other, error) : failureFor(error);
     };
+    if (fileLock && fileLock->gaveUpWaiting())
+        return failure(SettingsSaveProblem::LockBusy, lockError);
     if (lockError != 0)
         return besideTheFile(lockError);
 

@@ -21,7 +21,8 @@ namespace lumvey
 // what this store changed, writes it back and takes the file's values as its own. So no store
 // loses what another stored, and each sees the others' changes at its next change. A change that
 // cannot be written is reported, and the store holds it until the program closes (and writes it
-// with its next change that reaches the file).
+// with its next change that reaches the file). So is one that finds the lock held by another
+// writer for about two seconds (LockBusy): a change never waits longer than that.
 //
 // A file that is there but cannot be read in full (it cannot be opened, is past a bound of
 // SettingsFileText.h, is no JSON object, or has a string that is not text) is never written

@@ -48,6 +48,8 @@ juce::String reasonFor(const SettingsSaveResult& result)
         return keyLengthLimitText();
     case SettingsSaveProblem::ModelNameRefused:
         return "that is not a model name Lumvey can store";
+    case SettingsSaveProblem::LockBusy:
+        return "another Lumvey is saving them. Try again";
     default:
         return fileProblemText(fileProblemOf(result.problem), result.systemError);
     }

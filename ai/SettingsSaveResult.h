@@ -19,6 +19,7 @@ enum class SettingsSaveProblem
     TooLarge,              // the file would be past a bound it is read within
     KeyTooLong,            // a key longer than LumveySettings::longestApiKey
     ModelNameRefused,      // a model name LumveySettings::isAcceptableModelName refuses
+    LockBusy,              // another writer kept "config.lock" for the whole wait (about 2 s)
     Other,
 };
 

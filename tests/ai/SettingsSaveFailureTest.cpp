@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -146,6 +147,40 @@ TEST_F(SettingsSaveFailureTest, AFolderThisUserMayNotWriteToSaysSo)
     EXPECT_EQ(configText(), earlierText);
     EXPECT_EQ(couldNotSaveText({SettingsSaveProblem::NoPermission}),
               "Could not save the settings: no permission to write to the folder.");
+}
+
+// Another Lumvey in the middle of a save (here a process that takes the settings lock and keeps
+// it, as one hung or stopped there would) costs a change about two seconds, never more: the
+// change is not saved and says so, is held, and is written with the next change once the lock is
+// free.
+TEST_F(SettingsSaveFailureTest, AChangeWaitsForAnotherWriterAboutTwoSecondsAtMost)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(LumveySettings::configFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE(LumveySettings::configFile().replaceWithText(earlierText));
+    LumveySettings settings;
+    test::SettingsStoreProcess holder(home->folder);
+    ASSERT_EQ(holder.send("hold"), "ok");
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto saved = settings.setApiKey("openai", "sk-openai-typed-0002");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(saved.problem, SettingsSaveProblem::LockBusy);
+    EXPECT_EQ(couldNotSaveText(saved),
+              "Could not save the settings: another Lumvey is saving them. Try again.");
+    EXPECT_GE(waited, 1900ms) << "it waits for the other writer to finish";
+    EXPECT_LT(waited, 5s) << "but not for one that never does";
+    EXPECT_EQ(settings.apiKey("openai"), "sk-openai-typed-0002");
+    EXPECT_TRUE(settings.keyIsUnsaved("openai"));
+    EXPECT_EQ(configText(), earlierText);
+
+    ASSERT_EQ(holder.send("release"), "ok");
+    EXPECT_FALSE(settings.setTheme("light").failed());
+    EXPECT_FALSE(settings.keyIsUnsaved("openai"));
+    const LumveySettings next;
+    EXPECT_EQ(next.apiKey("openai"), "sk-openai-typed-0002");
+    EXPECT_EQ(next.apiKey("anthropic"), "sk-ant-earlier-0001");
+    EXPECT_EQ(next.theme, "light");
 }
 
 // A key at the cap is stored and read at the next start; one character more is refused with its

@@ -89,7 +89,8 @@ public:
         std::fflush(input);
     }
 
-    // The next answer: "ok", "failed <problem number>", or "" when the client has ended.
+    // The next answer: "ok", "failed <problem number>" (<errno> for hold), or "" when the client
+    // has ended.
     std::string answer()
     {
         char line[256];

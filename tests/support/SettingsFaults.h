@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ enum class SettingsFault
     ConfigIsFolder, // a folder where "config.json" goes
     DiskFull,       // a small full mount; without mounting, a file size limit of a few bytes,
                     // which fails as a file too large for the file system
+    LockHeld,       // another writer holds "config.lock" (here another opening of it)
 };
 
 inline const char* nameOf(SettingsFault fault)
@@ -41,6 +43,8 @@ inline const char* nameOf(SettingsFault fault)
         return "config.json is a folder";
     case SettingsFault::DiskFull:
         return "disk full";
+    case SettingsFault::LockHeld:
+        return "lock held by another writer";
     }
     return "";
 }
@@ -77,11 +81,16 @@ public:
         case SettingsFault::DiskFull:
             fill(earlierText);
             break;
+        case SettingsFault::LockHeld:
+            holdLock(earlierText);
+            break;
         }
     }
 
     ~SettingsFaultScope()
     {
+        if (lockHolder >= 0)
+            ::close(lockHolder);
         if (mounted)
             ::umount2(folder.getFullPathName().toRawUTF8(), MNT_DETACH);
         if (limitedFileSize)
@@ -195,8 +204,21 @@ private:
         limitedFileSize = true;
     }
 
+    // Holds the lock as a writer in another process would: flock keeps out every other opening
+    // of the file, in this process too. Each change then waits its full two seconds.
+    void holdLock(const std::string& earlierText)
+    {
+        EXPECT_TRUE(folder.createDirectory());
+        guard(LumveySettings::configFile(), earlierText);
+        lockHolder = ::open(LumveySettings::lockFile().getFullPathName().toRawUTF8(),
+                            O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_EQ(::flock(lockHolder, LOCK_EX), 0) << errno;
+        expected = SettingsSaveProblem::LockBusy;
+    }
+
     juce::File folder;
     SettingsFault kind;
+    int lockHolder = -1;
     bool mounted = false;
     bool limitedFileSize = false;
     rlimit savedLimit{};

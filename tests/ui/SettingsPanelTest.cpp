@@ -344,10 +344,13 @@ TEST(SettingsPanel, ASaveThatFailsSaysSoInTheErrorColour)
         {SettingsSaveProblem::DiskFull, "Could not save the settings: the disk is full."},
         {SettingsSaveProblem::TooLargeForFileSystem,
          "Could not save the settings: the file is too large for the file system."},
+        {SettingsSaveProblem::LockBusy,
+         "Could not save the settings: another Lumvey is saving them. Try again."},
     };
     const std::string earlier = R"({"provider":"anthropic"})";
-    for (const auto fault : {SettingsFault::ReadOnlyFolder, SettingsFault::FolderIsFile,
-                             SettingsFault::ConfigIsFolder, SettingsFault::DiskFull})
+    for (const auto fault :
+         {SettingsFault::ReadOnlyFolder, SettingsFault::FolderIsFile, SettingsFault::ConfigIsFolder,
+          SettingsFault::DiskFull, SettingsFault::LockHeld})
     {
         SCOPED_TRACE(test::nameOf(fault));
         SettingsPage page("anthropic");
@@ -365,6 +368,8 @@ TEST(SettingsPanel, ASaveThatFailsSaysSoInTheErrorColour)
 
         page.typeKey("sk-ant-api03-typed");
         EXPECT_EQ(panel.warningLine.getText(), reason + " The key is used until Lumvey closes.");
+        if (fault == SettingsFault::LockHeld)
+            test::writeScreenshot(page.harness.snapshot(), "settings-save-lock-busy");
         EXPECT_TRUE(test::sameColour(panel.warningLine.findColour(juce::Label::textColourId),
                                      theme::palette().error));
         EXPECT_EQ(panel.storageLine.getText(), unsavedText);

@@ -10,8 +10,14 @@
 //   save                    save
 //   keys <prefix> <count>   setApiKey for the ids <prefix>0 .. <prefix><count - 1>, each with the
 //                           key "key-" and its id; answers with the first failure, if any
+//   hold                    takes the settings lock, as a writer in the middle of a save holds it,
+//                           and keeps it; answers "failed <errno>" when it cannot be taken
+//   release                 lets the lock go
+// hold and release need no store.
 // It ends at the end of its input.
 #include "ai/LumveySettings.h"
+#include "files/ExclusiveFileLock.h"
+#include "files/Folders.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -74,6 +80,7 @@ int main(int argc, char** argv)
     }
 
     std::unique_ptr<LumveySettings> store;
+    std::unique_ptr<lumvey::ExclusiveFileLock> held;
     for (std::string line; std::getline(std::cin, line);)
     {
         std::istringstream words(line);
@@ -82,6 +89,22 @@ int main(int argc, char** argv)
         if (command == "open")
         {
             store = std::make_unique<LumveySettings>();
+            std::cout << "ok" << std::endl;
+        }
+        else if (command == "hold")
+        {
+            const auto lockFile = LumveySettings::lockFile();
+            int error = lumvey::makePrivateFolder(lockFile.getParentDirectory());
+            if (error == 0)
+            {
+                held = std::make_unique<lumvey::ExclusiveFileLock>(lockFile);
+                error = held->error();
+            }
+            std::cout << (error == 0 ? "ok" : "failed " + std::to_string(error)) << std::endl;
+        }
+        else if (command == "release")
+        {
+            held.reset();
             std::cout << "ok" << std::endl;
         }
         else if (store == nullptr)
