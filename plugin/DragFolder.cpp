@@ -1,10 +1,10 @@
 #include "plugin/DragFolder.h"
 
-#include <cerrno>
+#include "files/Folders.h"
+
 #include <cstdlib>
 #include <optional>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumvey
@@ -35,34 +35,18 @@ juce::File dragFolder()
         .getChildFile("LumveyDrag-" + juce::String(static_cast<juce::int64>(::geteuid())));
 }
 
-bool isPrivateFolder(const juce::File& folder, uid_t owner)
-{
-    struct stat info
-    {
-    };
-    return ::lstat(folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == owner && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
-bool preparePrivateFolder(const juce::File& folder, uid_t owner)
-{
-    // mkdir never follows a link at the name (it fails with EEXIST), and the umask can only take
-    // bits away from 0700.
-    folder.getParentDirectory().createDirectory();
-    if (::mkdir(folder.getFullPathName().toRawUTF8(), S_IRWXU) != 0 && errno != EEXIST)
-        return false;
-    return isPrivateFolder(folder, owner);
-}
-
-juce::File privateDragFolder()
+PreparedDragFolder privateDragFolder()
 {
     const auto folder = dragFolder();
-    return preparePrivateFolder(folder, ::geteuid()) ? folder : juce::File();
+    const auto check = preparePrivateFolder(folder, ::geteuid());
+    if (check.isPrivate())
+        return {folder, {}};
+    return {{}, privateFolderProblemText(folder, check)};
 }
 
 void purgeOldDragFiles(const juce::File& folder, juce::Time now)
 {
-    if (!isPrivateFolder(folder, ::geteuid()))
+    if (!checkPrivateFolder(folder, ::geteuid()).isPrivate())
         return;
     const auto cutoff = now.toMilliseconds() - dragFileLifetimeMs;
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*.mid"))

@@ -359,12 +359,13 @@ juce::File LumveyEditor::beginExportDrag()
         return {};
 
     const auto feel = processor.currentPlayFeel();
-    const auto folder = privateDragFolder();
+    const auto prepared = privateDragFolder();
     juce::File result;
-    juce::String reason;
-    if (folder != juce::File())
+    juce::String reason = ": " + prepared.problem;
+    if (prepared.folder != juce::File())
     {
-        const auto file = folder.getChildFile(MidiExporter::suggestedFileName(*sequence, feel));
+        const auto file =
+            prepared.folder.getChildFile(MidiExporter::suggestedFileName(*sequence, feel));
         const auto written = MidiExporter::writeToFile(*sequence, file, feel);
         if (written.wasWritten())
             result = file;

@@ -77,13 +77,13 @@ private:
 };
 
 // Puts a case's fault in place in the folder; false, with the case reported as skipped, when the
-// fault cannot be made here (a mount needs the superuser).
+// fault cannot be made here (a mount, or giving a file away, needs the superuser).
 inline bool prepared(TestFolder& folder, const std::function<bool(TestFolder&)>& prepare,
                      const char* name)
 {
     if (prepare(folder))
         return true;
-    std::cout << "[ SKIPPED  ] " << name << ": needs mounting as the superuser\n";
+    std::cout << "[ SKIPPED  ] " << name << ": the case needs the superuser\n";
     return false;
 }
 

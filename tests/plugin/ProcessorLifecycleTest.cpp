@@ -1,4 +1,5 @@
 #include "ai/ProviderRegistry.h"
+#include "files/Folders.h"
 #include "plugin/DragFolder.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryHome.h"
@@ -156,7 +157,7 @@ TEST_F(ProcessorLifecycleTest, ConstructionPurgesDayOldDragFilesOnly)
 {
     const auto folder = dragFolder();
     ASSERT_EQ(folder.getParentDirectory(), home.folder);
-    ASSERT_TRUE(preparePrivateFolder(folder, ::geteuid()));
+    ASSERT_TRUE(preparePrivateFolder(folder, ::geteuid()).isPrivate());
     const auto now = juce::Time::getCurrentTime();
     auto fileAged = [&](const char* name, double hours)
     {

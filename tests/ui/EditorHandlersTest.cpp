@@ -840,26 +840,34 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
     const auto folder =
         fixture.home.folder.getChildFile("LumveyDrag-" + juce::String(int(::geteuid())));
     ASSERT_EQ(dragFolder(), folder) << "the user's drag folder lies in the temporary folder";
-    const auto remake = [&folder](mode_t mode)
+    const auto remake = [&folder](mode_t mode, uid_t owner = ::geteuid())
     {
-        return [&folder, mode]
+        return [&folder, mode, owner]
         {
             folder.deleteRecursively();
             ASSERT_TRUE(folder.createDirectory());
             ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), mode), 0);
+            ASSERT_EQ(::chown(folder.getFullPathName().toRawUTF8(), owner, owner), 0);
         };
     };
+    const auto elsewhere = fixture.home.folder.getChildFile("elsewhere");
+    const auto refused = [&folder](const char* why)
+    {
+        return "Could not prepare MIDI for drag: " + folder.getFullPathName() + why;
+    };
+    const uid_t stranger = 65534;
 
     struct Case
     {
         const char* name;
         std::vector<std::string> chords;
         std::function<void()> prepare;
-        const char* status; // nullptr: "Dragging " and the file's name; "": unchanged
+        std::optional<juce::String> status; // none: "Dragging " and the file's name; "": unchanged
+        bool rootOnly = false;              // only root can give a folder away
     };
     const Case cases[] = {
-        {"a progression", {"C", "Am", "F", "G"}, [] {}, nullptr},
-        {"again, replacing the file", {"C", "Am", "F", "G"}, [] {}, nullptr},
+        {"a progression", {"C", "Am", "F", "G"}, [] {}, std::nullopt},
+        {"again, replacing the file", {"C", "Am", "F", "G"}, [] {}, std::nullopt},
         {"no steps", {}, [] {}, ""},
         {"the folder name taken by a file",
          {"C"},
@@ -868,24 +876,51 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
              folder.deleteRecursively();
              folder.replaceWithText("not a folder");
          },
-         "Could not prepare MIDI for drag"},
+         refused(" is not a folder")},
         // Others could swap the file before the host reads it.
-        {"a folder anyone may write in", {"C"}, remake(0777), "Could not prepare MIDI for drag"},
-        {"a folder others may enter", {"C"}, remake(0755), "Could not prepare MIDI for drag"},
-        {"the user's own folder again", {"C", "G"}, remake(0700), nullptr},
+        {"another user's folder",
+         {"C"},
+         remake(0700, stranger),
+         refused(" belongs to another user"),
+         true},
+        {"another user's folder open to others",
+         {"C"},
+         remake(0777, stranger),
+         refused(" belongs to another user"),
+         true},
+        {"a link to the user's own folder",
+         {"C"},
+         [&]
+         {
+             folder.deleteRecursively();
+             ASSERT_TRUE(elsewhere.createDirectory());
+             ASSERT_EQ(::chmod(elsewhere.getFullPathName().toRawUTF8(), 0700), 0);
+             ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(),
+                                 folder.getFullPathName().toRawUTF8()),
+                       0);
+         },
+         refused(" is a link")},
+        // The user's own folder, made wider, is narrowed to the user alone and used.
+        {"the user's own folder others may enter", {"C"}, remake(0755), std::nullopt},
+        {"the user's own folder anyone may write in", {"C", "F"}, remake(0777), std::nullopt},
+        {"the user's own folder again", {"C", "G"}, remake(0700), std::nullopt},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        if (c.rootOnly && ::geteuid() != 0)
+            continue;
         load(progressionOf(c.chords));
         c.prepare();
         processor.statusText = "before";
         dragged.clear();
         const auto filesBefore = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
+        const auto filesElsewhere =
+            elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
 
         drag();
 
-        if (c.status == nullptr)
+        if (!c.status)
         {
             ASSERT_EQ(dragged.size(), 1u);
             const auto name =
@@ -910,7 +945,16 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
         EXPECT_TRUE(dragged.empty()) << "no drag starts";
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), filesBefore)
             << "nothing is written";
-        EXPECT_EQ(processor.statusText, *c.status != 0 ? c.status : "before");
+        EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories),
+                  filesElsewhere)
+            << "nor where a link points";
+        if (c.status->isEmpty())
+        {
+            EXPECT_EQ(processor.statusText, "before");
+            continue;
+        }
+        EXPECT_EQ(processor.statusText, *c.status);
+        EXPECT_EQ(editor.statusLabel.getText(), *c.status);
     }
     folder.deleteFile();
 }
@@ -918,7 +962,7 @@ TEST_F(EditorHandlers, DraggingMidiOutWritesTheProgressionIntoTheDragFolder)
 TEST_F(EditorHandlers, ADragFolderWithoutWritePermissionStartsNoDrag)
 {
     load(progressionOf({"C", "G"}));
-    const auto folder = privateDragFolder();
+    const auto folder = privateDragFolder().folder;
     ASSERT_NE(folder, juce::File());
     ::chmod(fixture.home.folder.getFullPathName().toRawUTF8(), 0755);
 
@@ -928,7 +972,8 @@ TEST_F(EditorHandlers, ADragFolderWithoutWritePermissionStartsNoDrag)
         result = editor.beginExportDrag();
     }
     EXPECT_EQ(result, juce::File());
-    EXPECT_EQ(editor.statusLabel.getText(), "Could not prepare MIDI for drag");
+    EXPECT_EQ(editor.statusLabel.getText(),
+              "Could not prepare MIDI for drag: no permission to write to the folder");
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 0);
 }
 
