@@ -169,7 +169,7 @@ void SequenceView::mouseDown(const juce::MouseEvent& event)
     dragStart = point;
     dragMoved = false;
     previewLength = step.duration;
-    previewStart = beatsToTicks(sequence->stepStartBeat(index));
+    previewStart = beatsToTicks(layoutStart(index));
     grabOffset = xToBeat(static_cast<float>(point.x)) - previewStart.beats();
     dragMode = isInResizeZone(blockBoundsFor(index), point) ? DragMode::Resize : DragMode::None;
     // So that the editor's shortcuts work at once.
@@ -236,21 +236,18 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
     const bool valid = dragIndex < count;
     const double unit = snapUnit();
     const double pointerBeat = xToBeat(static_cast<float>(point.x));
+    const auto& cached = layout();
 
     if (dragMode == DragMode::Resize)
     {
         // No further than the next step that starts later, nor past 64 beats.
-        const double start = seq.stepStartBeat(dragIndex);
+        const double start = valid ? layoutStart(dragIndex) : cached.timeline.totalBeats;
         double maxLength = 0.25;
         if (valid)
         {
             maxLength = 64.0;
-            for (int j = 0; j < count; ++j)
-            {
-                const double other = seq.stepStartBeat(j);
-                if (j != dragIndex && other > start)
-                    maxLength = std::min(maxLength, other - start);
-            }
+            if (const auto next = nextStartAfter(cached.index, start))
+                maxLength = std::min(maxLength, *next - start);
             maxLength = std::max(maxLength, 0.25);
         }
         const double length =
@@ -266,17 +263,11 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
     dragMoved = distance >= dragThreshold;
     if (!valid)
         return;
-    double target = std::max(snapTo(pointerBeat - grabOffset, unit), 0.0);
-    const double length = seq.steps[static_cast<size_t>(dragIndex)].duration.beats();
     // A step that the target overlaps pushes it to its end.
-    for (int j = 0; j < count; ++j)
-    {
-        if (j == dragIndex)
-            continue;
-        if (seq.stepStartBeat(j) >= target + length)
-            break;
-        target = std::max(seq.stepEndBeat(j), target);
-    }
+    const double target =
+        collisionFreeStart(cached.timeline, cached.index, dragIndex,
+                           std::max(snapTo(pointerBeat - grabOffset, unit), 0.0),
+                           seq.steps[static_cast<size_t>(dragIndex)].duration.beats());
     previewStart = beatsToTicks(target);
     updateCursor(point);
     clampScroll();

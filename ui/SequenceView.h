@@ -1,11 +1,16 @@
 #pragma once
 
 #include "core/Sequence.h"
+#include "core/SequenceTimeline.h"
+#include "core/TimelineIndex.h"
+#include "ui/PictureStack.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -112,6 +117,8 @@ public:
     bool pressOpenedEditor = false;
 
     static constexpr int maxZoomLevel = 5;
+    // However short its step, a block is this wide.
+    static constexpr float minimumBlockWidth = 10.0f;
 
     void zoomIn();
     void zoomOut();
@@ -131,6 +138,17 @@ public:
     bool isActionEnabled(StepAction action, int index) const;
     int blockIndexAt(juce::Point<int> point) const;
     static bool isInResizeZone(juce::Rectangle<float> block, juce::Point<int> point);
+    // The ruler's grid lines and bar numbers across the view, as painting draws them.
+    struct RulerMark
+    {
+        double beat;
+        bool isBar;
+        juce::String number; // empty where the number is left out
+    };
+    std::vector<RulerMark> rulerMarks() const;
+    // The blocks a paint draws, in index order: those in view, less any that the blocks drawn after
+    // it leave nothing of but part of one pixel column (many blocks to a column when zoomed out).
+    const std::vector<int>& blocksToPaint() const;
 
     void updateCursor(juce::Point<int> point);
 
@@ -153,6 +171,10 @@ public:
     void resized() override;
 
 protected:
+    // Draw every block in view, covered or not, each through the graphics context: the picture
+    // that leaving out covered blocks and laying small ones from pictures must give again.
+    bool paintsEveryBlock = false;
+
     // Where the view hands over to the desktop: the external drag of one file, and the step menu
     // shown at the mouse. Seams, so that tests can see the requests without a window manager.
     virtual void startFileDrag(const juce::File& file);
@@ -173,9 +195,77 @@ private:
     // Where the pointer was at the last mouse event over the view; none once it left.
     std::optional<juce::Point<int>> pointer;
 
+    // What the geometry needs of the whole progression, worked out once per snapshot (snapshots
+    // never change, so a new one is the only change): where each step starts and ends, the total
+    // length, the loop's beats and the steps in order of their starts.
+    struct Layout
+    {
+        std::shared_ptr<const Sequence> of;
+        SequenceTimeline timeline;
+        TimelineIndex index;
+        std::uint64_t generation = 0; // counts the snapshots laid out
+    };
+    mutable Layout layoutCache;
+    const Layout& layout() const;
+    double layoutStart(int index) const;
+    // The steps whose blocks may reach into the pixel columns from x0 to x1: positions
+    // [first, last) in the order of their starts (the index order itself for steps in order).
+    std::pair<std::size_t, std::size_t> blocksNear(float x0, float x1) const;
+    void findBlocksToPaint(std::vector<int>& shown) const;
+
+    // The blocks to paint, kept while nothing they depend on changes: repaints while playing
+    // find them again only when the view moved.
+    struct PaintedBlocksKey
+    {
+        std::uint64_t layoutGeneration = 0;
+        float pixelsPerBeat = 0.0f;
+        double scrollBeats = 0.0;
+        int contentWidth = 0;
+        DragMode dragMode = DragMode::None;
+        int dragIndex = -1;
+        Beats previewStart, previewLength;
+        bool everyBlock = false;
+
+        bool operator==(const PaintedBlocksKey&) const = default;
+    };
+    mutable std::optional<PaintedBlocksKey> paintedBlocksKey;
+    mutable std::vector<int> paintedBlocks;
+
     // Painting: what one pass works out once (fonts, spelling, the key's scale).
     struct PaintContext;
-    void paintBlock(juce::Graphics& g, const PaintContext& context, int index);
+    static juce::Font rulerFont();
+    void paintRuler(juce::Graphics& g, const PaintContext& context);
+    // How one block is drawn: where the geometry puts it, and in which of its states.
+    struct BlockLook
+    {
+        juce::Rectangle<float> block;
+        float opacity = 1.0f; // below 1 while fading in, lowered by the rest of the way
+        bool sounding = false;
+        bool selected = false;
+        bool hovered = false;
+        bool handle = false;       // the resize handle shows
+        bool handleActive = false; // in full strength
+    };
+    BlockLook lookOf(int index) const;
+    void paintBlocks(juce::Graphics& g, const PaintContext& context);
+    void paintBlock(juce::Graphics& g, const PaintContext& context, int index,
+                    const BlockLook& look);
+    // A block of the least width, no drawn notes and not dragged looks the same as every other
+    // in its states: one picture of it serves them all.
+    bool drawnFromPicture(int index, const BlockLook& look) const;
+    const RunPicture& blockPicture(const PaintContext& context, int index, const BlockLook& look,
+                                   float scale, float phase);
+    // By states and phase, for the current band height, display pixel scale and colours.
+    std::map<int, RunPicture> blockPictures;
+    struct BlockPicturesFor
+    {
+        float height = -1.0f;
+        float scale = 0.0f;
+        std::array<juce::uint32, 6> colours{};
+
+        bool operator==(const BlockPicturesFor&) const = default;
+    } blockPicturesFor;
+    juce::Image stackScratch;
     void paintChordText(juce::Graphics& g, const PaintContext& context, const Step& step, int index,
                         juce::Rectangle<float> r, bool sounding, juce::Colour base);
     void paintDragFeedback(juce::Graphics& g, const PaintContext& context);

@@ -1,7 +1,9 @@
 #include "ui/SequenceView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace lumvey
 {
@@ -18,6 +20,9 @@ constexpr int actionCount = 5;
 constexpr float actionWidth = 24.0f;
 constexpr float actionHeight = 22.0f;
 constexpr float editWidth = 38.0f;
+// So many rests over one another let nothing under them show any more (each lets through at most
+// 84 %: 40 of them, less than one 255th).
+constexpr int mostLayersSeenThrough = 40;
 } // namespace
 
 bool SequenceView::hasSteps() const
@@ -32,7 +37,15 @@ int SequenceView::contentWidth() const
 
 float SequenceView::pixelsPerBeat() const
 {
-    return std::pow(zoomFactor, static_cast<float>(zoomLevel)) *
+    // Asked for by every block on every paint: the powers are worked out once.
+    static const auto magnifications = []
+    {
+        std::array<float, maxZoomLevel + 1> powers{};
+        for (int level = 0; level <= maxZoomLevel; ++level)
+            powers[static_cast<size_t>(level)] = std::pow(zoomFactor, static_cast<float>(level));
+        return powers;
+    }();
+    return magnifications[static_cast<size_t>(std::clamp(zoomLevel, 0, maxZoomLevel))] *
            static_cast<float>(contentWidth()) /
            static_cast<float>(std::max(layoutTotalBeats(), 0.001));
 }
@@ -64,16 +77,33 @@ double SequenceView::snapUnit() const
     return sequence != nullptr ? sequence->timeSignature.beatsPerBar() : 4.0;
 }
 
+const SequenceView::Layout& SequenceView::layout() const
+{
+    if (layoutCache.of != sequence)
+    {
+        layoutCache.timeline = sequence != nullptr ? timelineOf(*sequence) : SequenceTimeline{};
+        layoutCache.index = indexOf(layoutCache.timeline);
+        layoutCache.of = sequence;
+        ++layoutCache.generation;
+    }
+    return layoutCache;
+}
+
+double SequenceView::layoutStart(int index) const
+{
+    return layout().timeline.starts[static_cast<size_t>(index)];
+}
+
 double SequenceView::layoutTotalBeats() const
 {
     if (sequence == nullptr)
         return 0.0;
 
-    double total = sequence->totalBeats();
+    double total = layout().timeline.totalBeats;
     // The axis grows while a step is dragged past the end.
     const bool dragValid = dragIndex >= 0 && dragIndex < static_cast<int>(sequence->steps.size());
     if (dragValid && dragMode == DragMode::Resize)
-        total = std::max(total, sequence->stepStartBeat(dragIndex) + previewLength.beats());
+        total = std::max(total, layoutStart(dragIndex) + previewLength.beats());
     else if (dragValid && dragMode == DragMode::Move)
         total =
             std::max(total, previewStart.beats() +
@@ -87,14 +117,15 @@ juce::Rectangle<float> SequenceView::blockBoundsFor(int index) const
         return {};
 
     const bool dragged = index == dragIndex;
-    const double start = dragged && dragMode == DragMode::Move ? previewStart.beats()
-                                                               : sequence->stepStartBeat(index);
+    const double start =
+        dragged && dragMode == DragMode::Move ? previewStart.beats() : layoutStart(index);
     const double length = dragged && dragMode == DragMode::Resize
                               ? previewLength.beats()
                               : sequence->steps[static_cast<size_t>(index)].duration.beats();
 
     // Blocks are 4 px shorter than their span (a gap between neighbours), never under 10 px.
-    const float width = std::max(static_cast<float>(length * pixelsPerBeat()) - 4.0f, 10.0f);
+    const float width =
+        std::max(static_cast<float>(length * pixelsPerBeat()) - 4.0f, minimumBlockWidth);
     const float height = static_cast<float>(std::max(getHeight() - 48, 0));
     return {beatToX(start), blockTop, width, height};
 }
@@ -181,15 +212,216 @@ SequenceView::SelectionControls SequenceView::selectionControlsFor(int index) co
     return controls;
 }
 
+std::pair<std::size_t, std::size_t> SequenceView::blocksNear(float x0, float x1) const
+{
+    if (!hasSteps())
+        return {0, 0};
+    const auto& timeline = layout().timeline;
+    const auto& index = layout().index;
+    const std::size_t count = index.byStart.size();
+    const double ppb = pixelsPerBeat();
+    // With no width to spread over, every block sits at the axis's start.
+    if (!(ppb > 0.0))
+        return {0, count};
+
+    // A block reaches from x(start) to x(start) + max(length x ppb - 4, 10); in beats, with a
+    // hundredth of a pixel to spare for the rounding of the pixel positions to floats.
+    const double spare = 0.01 / ppb;
+    const double from = scrollBeats + (x0 - axisLeft) / ppb - spare;
+    const double to = scrollBeats + (x1 - axisLeft) / ppb + spare;
+    const double narrowest = minimumBlockWidth / ppb;
+    const auto& starts = index.sortedStarts;
+    const auto last = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), to) -
+                                               starts.begin());
+    if (!index.inOrder)
+    {
+        // A step starting further back than the longest block reaches cannot reach in.
+        const double reach = std::max(index.longestStep, narrowest);
+        const auto first = static_cast<std::size_t>(
+            std::lower_bound(starts.begin(), starts.end(), from - reach) - starts.begin());
+        return {first, std::max(first, last)};
+    }
+
+    // In order, the right-hand ends of the blocks rise with the index too.
+    std::size_t low = 0, high = last;
+    while (low < high)
+    {
+        const std::size_t middle = low + (high - low) / 2;
+        const double reaches =
+            std::max(timeline.ends[middle] - 4.0 / ppb, timeline.starts[middle] + narrowest);
+        if (reaches <= from)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return {low, last};
+}
+
 int SequenceView::blockIndexAt(juce::Point<int> point) const
 {
-    if (sequence == nullptr)
+    if (!hasSteps())
         return -1;
+    // Every block fills the same band: outside it the point is on none.
     const auto p = point.toFloat();
-    for (int i = 0; i < static_cast<int>(sequence->steps.size()); ++i)
-        if (blockBoundsFor(i).contains(p))
-            return i;
-    return -1;
+    const auto bandHeight = static_cast<float>(std::max(getHeight() - 48, 0));
+    if (!(p.y >= blockTop && p.y < blockTop + bandHeight))
+        return -1;
+
+    // The dragged step's block sits where the drag puts it, not where the search looks.
+    const bool moving = dragMode == DragMode::Move && dragIndex >= 0 &&
+                        dragIndex < static_cast<int>(sequence->steps.size());
+    int found = moving && blockBoundsFor(dragIndex).contains(p) ? dragIndex : -1;
+
+    const auto& index = layout().index;
+    const auto [first, last] = blocksNear(p.x, p.x);
+    for (auto position = first; position < last; ++position)
+    {
+        const int i = index.byStart[position];
+        if (found >= 0 && i >= found)
+        {
+            // In index order nothing later can come first.
+            if (index.inOrder)
+                break;
+            continue;
+        }
+        if (!(moving && i == dragIndex) && blockBoundsFor(i).contains(p))
+        {
+            found = i;
+            if (index.inOrder)
+                break;
+        }
+    }
+    return found;
+}
+
+const std::vector<int>& SequenceView::blocksToPaint() const
+{
+    const PaintedBlocksKey key{layout().generation, pixelsPerBeat(), scrollBeats,
+                               contentWidth(),      dragMode,        dragIndex,
+                               previewStart,        previewLength,   paintsEveryBlock};
+    if (paintedBlocksKey != key)
+    {
+        findBlocksToPaint(paintedBlocks);
+        paintedBlocksKey = key;
+    }
+    return paintedBlocks;
+}
+
+void SequenceView::findBlocksToPaint(std::vector<int>& shown) const
+{
+    shown.clear();
+    if (!hasSteps())
+        return;
+    const auto& index = layout().index;
+    const float left = axisLeft;
+    const float right = axisLeft + static_cast<float>(contentWidth());
+    const auto inView = [&](int i)
+    {
+        const auto block = blockBoundsFor(i);
+        return block.getX() < right && block.getRight() > left;
+    };
+    const int dragged = dragMode != DragMode::None && dragIndex >= 0 &&
+                                dragIndex < static_cast<int>(sequence->steps.size())
+                            ? dragIndex
+                            : -1;
+    // A chord's block hides what lies under it; a rest's lets it show through. (A block fading
+    // in counts as it will be once it has.)
+    const auto hides = [&](int i)
+    {
+        return i != dragged && sequence->steps[static_cast<size_t>(i)].chord.has_value();
+    };
+    const auto columnOf = [&](int i)
+    {
+        return std::floor(beatToX(layoutStart(i)));
+    };
+
+    const auto [first, last] = blocksNear(left, right);
+    if (index.inOrder && !paintsEveryBlock)
+    {
+        // Of the blocks whose left edges share a pixel column, the last covers all the others
+        // but for part of that column, as both the ends and the starts rise with the index.
+        // Through rests the ones before show, down to the last chord.
+        const auto& starts = index.sortedStarts;
+        const double ppb = pixelsPerBeat();
+        for (std::size_t i = first; i < last;)
+        {
+            const float column = columnOf(static_cast<int>(i));
+            std::size_t k = last - 1;
+            if (ppb > 0.0)
+            {
+                const double columnEnd = scrollBeats + (column + 1.0 - axisLeft) / ppb;
+                const auto from = starts.begin() + static_cast<std::ptrdiff_t>(i);
+                const auto to = starts.begin() + static_cast<std::ptrdiff_t>(last);
+                k = static_cast<std::size_t>(std::upper_bound(from, to, columnEnd) -
+                                             starts.begin());
+                k = std::max(k, i + 1) - 1;
+            }
+            // The pixel positions are rounded as floats: settle on the column they give.
+            while (k > i && columnOf(static_cast<int>(k)) > column)
+                --k;
+            while (k + 1 < last && columnOf(static_cast<int>(k + 1)) <= column)
+                ++k;
+
+            const auto before = shown.size();
+            int seeThrough = 0;
+            for (std::size_t j = k + 1; j-- > i;)
+            {
+                const int step = static_cast<int>(j);
+                if (step != dragged && inView(step))
+                    shown.push_back(step);
+                if (hides(step) || ++seeThrough >= mostLayersSeenThrough)
+                    break;
+            }
+            std::reverse(shown.begin() + static_cast<std::ptrdiff_t>(before), shown.end());
+            i = k + 1;
+        }
+    }
+    else
+    {
+        struct Candidate
+        {
+            float column;
+            int index;
+            float right;
+        };
+        std::vector<Candidate> candidates;
+        for (auto position = first; position < last; ++position)
+        {
+            const int i = index.byStart[position];
+            if (i == dragged || !inView(i))
+                continue;
+            const auto block = blockBoundsFor(i);
+            candidates.push_back({std::floor(block.getX()), i, block.getRight()});
+        }
+        // Within a column, a block is covered where a later chord reaches at least as far right.
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate& a, const Candidate& b)
+                  { return a.column < b.column || (a.column == b.column && a.index > b.index); });
+        float reach = 0.0f;
+        int seeThrough = 0;
+        for (std::size_t c = 0; c < candidates.size(); ++c)
+        {
+            const auto& candidate = candidates[c];
+            if (c == 0 || candidate.column != candidates[c - 1].column)
+            {
+                reach = -std::numeric_limits<float>::infinity();
+                seeThrough = 0;
+            }
+            const bool opaque = hides(candidate.index);
+            if (paintsEveryBlock ||
+                (candidate.right > reach && (opaque || seeThrough < mostLayersSeenThrough)))
+            {
+                shown.push_back(candidate.index);
+                seeThrough += opaque ? 0 : 1;
+            }
+            if (opaque)
+                reach = std::max(reach, candidate.right);
+        }
+        std::sort(shown.begin(), shown.end());
+    }
+
+    if (dragged >= 0 && inView(dragged))
+        shown.insert(std::lower_bound(shown.begin(), shown.end(), dragged), dragged);
 }
 
 bool SequenceView::isInResizeZone(juce::Rectangle<float> block, juce::Point<int> point)

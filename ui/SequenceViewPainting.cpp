@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lumvey
 {
@@ -15,6 +16,12 @@ namespace
 {
 constexpr float axisLeft = 16.0f;
 constexpr float blockTop = 40.0f;
+// Bar lines drawn closer than this run into a grey smear.
+constexpr double minimumBarLineSpacing = 6.0;
+// The room between one bar number and the next.
+constexpr double barNumberGap = 8.0;
+// A block drawn from a picture sits within an eighth of a pixel of its place.
+constexpr float picturePhases = 8.0f;
 
 juce::Rectangle<float> insetHalf(juce::Rectangle<float> r)
 {
@@ -62,9 +69,16 @@ struct SequenceView::PaintContext
     {
     }
 
+    // Whether the step's chord has its root in the key's scale.
+    bool isInKey(const Step& step) const
+    {
+        const int root = normalisePitchClass(step.chord ? step.chord->root : 0);
+        return std::find(scale.begin(), scale.end(), root) != scale.end();
+    }
+
     bool preferFlats;
     std::vector<int> scale;
-    juce::Font label = theme::fonts::sansSerif(9.5f, true, 0.13f);
+    juce::Font label = rulerFont();
     juce::Font numeral = theme::fonts::sansSerif(10.5f, true, 0.1f);
     juce::Font symbol = theme::fonts::sansSerif(14.0f, true, 0.01f);
     juce::Font button = theme::fonts::sansSerif(10.5f, true, 0.11f);
@@ -87,43 +101,17 @@ void SequenceView::paint(juce::Graphics& g)
         return;
     }
 
-    const Sequence& seq = *sequence;
     const int cw = contentWidth();
     const float blockH = static_cast<float>(std::max(getHeight() - 48, 0));
-    const float ppb = pixelsPerBeat();
 
-    const PaintContext context(seq);
+    const PaintContext context(*sequence);
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(16, 8, cw, 64 + static_cast<int>(blockH));
     g.setFont(context.label);
 
-    // Ruler and grid, one line per snap unit, bar lines brighter and numbered.
-    const double unit = snapUnit();
-    const double bar = seq.timeSignature.beatsPerBar();
-    const double end = scrollBeats + cw / std::max(ppb, 1.0f) + unit;
-    const juce::Colour barColour = palette.divider.brighter(0.15f);
-    for (double k = std::floor(scrollBeats / unit);; k += 1.0)
-    {
-        const double b = k * unit;
-        if (b >= end)
-            break;
-        if (b < -0.001)
-            continue;
-        const bool isBar = b < 0.000001 || std::abs(std::fmod(b + 0.000001, bar)) < 0.0001;
-        const float x = beatToX(b);
-        g.setColour(isBar ? barColour : palette.divider);
-        verticalLine(g, x, blockTop, blockTop + blockH, isBar ? 1.0f : 0.6f);
-        if (isBar)
-        {
-            g.setColour(palette.textMuted);
-            g.drawText(juce::String(static_cast<int>(b / bar) + 1),
-                       juce::Rectangle<int>{static_cast<int>(x) + 3, 8, 30, 28},
-                       juce::Justification::centredLeft, false);
-        }
-    }
+    paintRuler(g, context);
 
-    for (int i = 0; i < static_cast<int>(seq.steps.size()); ++i)
-        paintBlock(g, context, i);
+    paintBlocks(g, context);
 
     // The selected step's floating panel, over the blocks.
     const auto controls = selectionControlsFor(selectedIndex);
@@ -142,8 +130,8 @@ void SequenceView::paint(juce::Graphics& g)
     paintDragFeedback(g, context);
 
     // Outside the loop region the band is darkened.
-    const double loopStart = seq.loopStartBeat();
-    const double loopEnd = seq.loopEndBeat();
+    const double loopStart = layout().timeline.loopStartBeat;
+    const double loopEnd = layout().timeline.loopEndBeat;
     if (loopStart > 0.0 || std::max(layoutTotalBeats(), 0.001) > loopEnd)
     {
         g.setColour(palette.background.withAlpha(static_cast<juce::uint8>(0x8C)));
@@ -169,20 +157,200 @@ void SequenceView::paint(juce::Graphics& g)
     }
 }
 
-void SequenceView::paintBlock(juce::Graphics& g, const PaintContext& context, int index)
+std::vector<SequenceView::RulerMark> SequenceView::rulerMarks() const
+{
+    // One line per snap unit, bar lines brighter and numbered.
+    std::vector<RulerMark> marks;
+    const double ppb = pixelsPerBeat();
+    const double unit = snapUnit();
+    const double bar = sequence != nullptr ? sequence->timeSignature.beatsPerBar() : 4.0;
+    if (!(ppb > 0.0) || !std::isfinite(unit) || !(unit > 0.0) || !std::isfinite(bar) ||
+        !(bar > 0.0))
+        return marks;
+    // To the right-hand edge of the view, however many beats a pixel holds.
+    const double end = scrollBeats + contentWidth() / ppb + unit;
+
+    // Bar lines closer than a few pixels, and bar numbers closer than the widest of them, run
+    // together: past that only every 2nd, 4th, 8th... bar keeps its line, and the same for its
+    // number. Lines finer than a bar are always far enough apart.
+    const auto everyPowerOfTwo = [](double spacing, double room)
+    {
+        std::int64_t every = 1;
+        while (spacing * static_cast<double>(every) < room && every < (std::int64_t{1} << 40))
+            every *= 2;
+        return every;
+    };
+    const std::int64_t linesEvery = everyPowerOfTwo(unit * ppb, minimumBarLineSpacing);
+    const double lineStep = unit * static_cast<double>(linesEvery);
+    const auto widestNumber = juce::String(static_cast<std::int64_t>(std::max(end, 0.0) / bar) + 1);
+    const double numberRoom = rulerFont().getStringWidthFloat(widestNumber) + barNumberGap;
+    const std::int64_t numbersEvery = everyPowerOfTwo(bar * ppb, numberRoom);
+
+    for (double k = std::floor(scrollBeats / lineStep);; k += 1.0)
+    {
+        const double b = k * lineStep;
+        if (b >= end)
+            break;
+        if (b < -0.001)
+            continue;
+        RulerMark mark{b, b < 0.000001 || std::abs(std::fmod(b + 0.000001, bar)) < 0.0001, {}};
+        if (mark.isBar && std::llround(b / bar) % numbersEvery == 0)
+            mark.number = juce::String(static_cast<std::int64_t>(b / bar) + 1);
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
+juce::Font SequenceView::rulerFont()
+{
+    return theme::fonts::sansSerif(9.5f, true, 0.13f);
+}
+
+void SequenceView::paintRuler(juce::Graphics& g, const PaintContext& context)
+{
+    const Palette& palette = theme::palette();
+    const float blockH = static_cast<float>(std::max(getHeight() - 48, 0));
+    const juce::Colour barColour = palette.divider.brighter(0.15f);
+    for (const auto& mark : rulerMarks())
+    {
+        const float x = beatToX(mark.beat);
+        g.setColour(mark.isBar ? barColour : palette.divider);
+        verticalLine(g, x, blockTop, blockTop + blockH, mark.isBar ? 1.0f : 0.6f);
+        if (mark.number.isNotEmpty())
+        {
+            // Numbers of five digits and more are wider than their usual box.
+            const int width = std::max(
+                30,
+                static_cast<int>(std::ceil(context.label.getStringWidthFloat(mark.number))) + 1);
+            g.setColour(palette.textMuted);
+            g.drawText(mark.number, juce::Rectangle<int>{static_cast<int>(x) + 3, 8, width, 28},
+                       juce::Justification::centredLeft, false);
+        }
+    }
+}
+
+SequenceView::BlockLook SequenceView::lookOf(int index) const
+{
+    BlockLook look;
+    look.block = blockBoundsFor(index);
+    look.opacity =
+        fadeOpacity(index, fadeFromStep, fadeProgress, static_cast<int>(sequence->steps.size()));
+    look.sounding = isPlaying && index == playheadStep;
+    look.selected = index == selectedIndex;
+    look.hovered = index == hoveredIndex;
+    look.handle = look.hovered || look.selected || dragMode == DragMode::Resize;
+    look.handleActive = (pointer && isInResizeZone(look.block, *pointer)) ||
+                        (dragMode == DragMode::Resize && dragIndex == index);
+    return look;
+}
+
+bool SequenceView::drawnFromPicture(int index, const BlockLook& look) const
+{
+    return !paintsEveryBlock && look.block.getWidth() == minimumBlockWidth &&
+           look.block.getHeight() > 0.0f && look.opacity > 0.0f &&
+           !sequence->steps[static_cast<size_t>(index)].editedNotes.has_value() &&
+           !(dragMode != DragMode::None && index == dragIndex);
+}
+
+const RunPicture& SequenceView::blockPicture(const PaintContext& context, int index,
+                                             const BlockLook& look, float scale, float phase)
+{
+    const Step& step = sequence->steps[static_cast<size_t>(index)];
+    const int phaseStep = juce::roundToInt(phase * picturePhases);
+    const int key = (step.chord ? 1 : 0) | (context.isInKey(step) ? 2 : 0) |
+                    (look.sounding ? 4 : 0) | (look.selected ? 8 : 0) | (look.hovered ? 16 : 0) |
+                    (look.handle ? 32 : 0) | (look.handleActive ? 64 : 0) | (phaseStep << 8);
+    const float height = look.block.getHeight();
+    const Palette& palette = theme::palette();
+    const BlockPicturesFor wanted{height,
+                                  scale,
+                                  {palette.surface.getARGB(), palette.accent.getARGB(),
+                                   palette.accentAmber.getARGB(), palette.accentBlue.getARGB(),
+                                   palette.restBlock.getARGB(), palette.textMuted.getARGB()}};
+    if (wanted != blockPicturesFor)
+    {
+        blockPictures.clear();
+        blockPicturesFor = wanted;
+    }
+    auto& picture = blockPictures[key];
+    if (picture.columns.empty())
+    {
+        // In the display's pixels, with a pixel of room around the block for its outline and one
+        // more for the phase.
+        const int margin = static_cast<int>(std::ceil(scale));
+        juce::Image image(juce::Image::ARGB,
+                          static_cast<int>(std::ceil(minimumBlockWidth * scale)) + 2 * margin + 1,
+                          static_cast<int>(std::ceil(height * scale)) + 2 * margin, true,
+                          juce::SoftwareImageType());
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale).translated(
+                static_cast<float>(margin) + static_cast<float>(phaseStep) / picturePhases,
+                static_cast<float>(margin)));
+            auto drawn = look;
+            drawn.block = {0.0f, 0.0f, minimumBlockWidth, height};
+            drawn.opacity = 1.0f;
+            paintBlock(g, context, index, drawn);
+        }
+        picture = runPictureOf(image);
+    }
+    return picture;
+}
+
+void SequenceView::paintBlocks(juce::Graphics& g, const PaintContext& context)
+{
+    // Blocks drawn from pictures are gathered into a stack, which is drawn whenever a block that
+    // needs drawing of its own comes next, so that every block stays in index order. The stack
+    // works in the display's pixels.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int margin = static_cast<int>(std::ceil(scale));
+    std::vector<StackedPicture> stack;
+    const auto area =
+        juce::Rectangle<float>{16.0f, 8.0f, static_cast<float>(contentWidth()),
+                               static_cast<float>(64 + std::max(getHeight() - 48, 0))} *
+        scale;
+    const auto drawStack = [&]
+    {
+        paintStack(g, stack, area.getSmallestIntegerContainer(), scale, stackScratch);
+        stack.clear();
+    };
+    for (const int i : blocksToPaint())
+    {
+        const auto look = lookOf(i);
+        if (!drawnFromPicture(i, look))
+        {
+            drawStack();
+            paintBlock(g, context, i, look);
+            continue;
+        }
+        const float x = look.block.getX() * scale;
+        const float left = std::floor(x);
+        float phase = std::round((x - left) * picturePhases) / picturePhases;
+        const int column = static_cast<int>(left) + (phase >= 1.0f ? 1 : 0);
+        phase = phase >= 1.0f ? 0.0f : phase;
+        const float lowered = (1.0f - look.opacity) * 12.0f;
+        stack.push_back(
+            {&blockPicture(context, i, look, scale, phase),
+             {column - margin, juce::roundToInt((look.block.getY() + lowered) * scale) - margin},
+             static_cast<juce::uint8>(juce::roundToInt(look.opacity * 255.0f))});
+    }
+    drawStack();
+}
+
+void SequenceView::paintBlock(juce::Graphics& g, const PaintContext& context, int index,
+                              const BlockLook& look)
 {
     const Palette& palette = theme::palette();
     const Step& step = sequence->steps[static_cast<size_t>(index)];
-    const float opacity =
-        fadeOpacity(index, fadeFromStep, fadeProgress, static_cast<int>(sequence->steps.size()));
+    const float opacity = look.opacity;
     if (opacity <= 0.0f)
         return;
 
-    const auto block = blockBoundsFor(index);
+    const auto block = look.block;
     const auto r = block.translated(0.0f, (1.0f - opacity) * 12.0f);
-    const bool sounding = isPlaying && index == playheadStep;
-    const bool selected = index == selectedIndex;
-    const bool hovered = index == hoveredIndex;
+    const bool sounding = look.sounding;
+    const bool selected = look.selected;
+    const bool hovered = look.hovered;
     const auto controls = selectionControlsFor(index);
 
     // A fading block draws through a transparency layer the size of its own area only.
@@ -196,10 +364,7 @@ void SequenceView::paintBlock(juce::Graphics& g, const PaintContext& context, in
 
     if (step.chord)
     {
-        const int root = normalisePitchClass(step.chord->root);
-        const bool inKey =
-            std::find(context.scale.begin(), context.scale.end(), root) != context.scale.end();
-        const juce::Colour base = inKey ? palette.accent : palette.accentAmber;
+        const juce::Colour base = context.isInKey(step) ? palette.accent : palette.accentAmber;
 
         auto fill = palette.surface.interpolatedWith(base, hovered ? 0.2f : 0.16f);
         if (sounding)
@@ -243,12 +408,11 @@ void SequenceView::paintBlock(juce::Graphics& g, const PaintContext& context, in
         for (const auto& [action, bounds] : controls.actions)
             drawActionButton(g, context, action, bounds, isActionEnabled(action, index));
 
-    if (hovered || selected || dragMode == DragMode::Resize)
+    if (look.handle)
     {
-        const bool active = (pointer && isInResizeZone(block, *pointer)) ||
-                            (dragMode == DragMode::Resize && dragIndex == index);
-        g.setColour(active ? palette.accentBlue
-                           : palette.accentBlue.withAlpha(static_cast<juce::uint8>(0x8C)));
+        g.setColour(look.handleActive
+                        ? palette.accentBlue
+                        : palette.accentBlue.withAlpha(static_cast<juce::uint8>(0x8C)));
         g.fillRoundedRectangle({block.getRight() - 8.8f, block.getY() + 4.0f, 8.8f,
                                 std::max(block.getHeight() - 8.0f, 0.0f)},
                                2.0f);
@@ -287,17 +451,25 @@ void SequenceView::paintChordText(juce::Graphics& g, const PaintContext& context
         return row.withX(x).withWidth(right - x);
     };
 
+    // A row with no room draws nothing: its text is not even spelled (a zoomed-out view holds
+    // hundreds of blocks narrower than their margins).
     const auto numeralRow = cutAtEdit(nextRow(14.0f));
-    g.setFont(context.numeral);
-    g.setColour(palette.textMuted);
-    g.drawFittedText(juce::String(step.chord->roman), numeralRow.toNearestInt(),
-                     juce::Justification::centredLeft, 1, 0.8f);
+    if (!numeralRow.toNearestInt().isEmpty())
+    {
+        g.setFont(context.numeral);
+        g.setColour(palette.textMuted);
+        g.drawFittedText(juce::String(step.chord->roman), numeralRow.toNearestInt(),
+                         juce::Justification::centredLeft, 1, 0.8f);
+    }
 
     const auto symbolRow = cutAtEdit(nextRow(20.0f));
-    g.setFont(context.symbol);
-    g.setColour(palette.text);
-    g.drawFittedText(juce::String(step.chord->symbol(context.preferFlats)),
-                     symbolRow.toNearestInt(), juce::Justification::centredLeft, 1, 0.8f);
+    if (!symbolRow.toNearestInt().isEmpty())
+    {
+        g.setFont(context.symbol);
+        g.setColour(palette.text);
+        g.drawFittedText(juce::String(step.chord->symbol(context.preferFlats)),
+                         symbolRow.toNearestInt(), juce::Justification::centredLeft, 1, 0.8f);
+    }
     float lastRowBottom = symbolRow.getBottom();
 
     if (!edit.isEmpty())
@@ -319,7 +491,7 @@ void SequenceView::paintChordText(juce::Graphics& g, const PaintContext& context
         const auto& font = context.label;
         g.setFont(font);
         auto colour = palette.textSecondary;
-        if (bassOnlyMode)
+        if (bassOnlyMode && row.getWidth() > 0.0f)
         {
             const juce::String bass(midiNoteName(bassOnlyNote(step), context.preferFlats));
             const float boxWidth = std::min(font.getStringWidthFloat(bass) + 6.0f, row.getWidth());
@@ -329,8 +501,9 @@ void SequenceView::paintChordText(juce::Graphics& g, const PaintContext& context
             colour = palette.textMuted.withAlpha(static_cast<juce::uint8>(0x80));
         }
         g.setColour(colour);
-        g.drawText(noteNames(step.notes.notes, context.preferFlats), row.toNearestInt(),
-                   juce::Justification::centredLeft, true);
+        if (!row.toNearestInt().isEmpty())
+            g.drawText(noteNames(step.notes.notes, context.preferFlats), row.toNearestInt(),
+                       juce::Justification::centredLeft, true);
     }
 
     // A miniature of the hand-edited notes: pitches 36..96 from the bottom to the top.

@@ -874,9 +874,12 @@ TEST_F(SequenceViewPaintTest, LoopShadeDarkensOutsideTheLoop)
     EXPECT_TRUE(sameColour(pixelAt(image, 800, 125), blended(chordFill(p.accent), shade)));
     EXPECT_TRUE(sameColour(pixelAt(image, 100, 20), p.panel)); // only the block band
 
-    // A loop over the whole progression darkens nothing.
-    sequence->loopStart = 0;
-    sequence->loopEnd = 4;
+    // A loop over the whole progression darkens nothing. (Snapshots never change: the owner
+    // hands over a new one.)
+    auto whole = std::make_shared<Sequence>(*sequence);
+    whole->loopStart = 0;
+    whole->loopEnd = 4;
+    view.sequence = whole;
     EXPECT_TRUE(sameColour(at(100, 125), chordFill(p.accent)));
 }
 
