@@ -38,6 +38,12 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
   load-pipe  "Load a saved state..." from the options menu, given a named pipe in the framework's
              own file dialog (its name typed, Return pressed), leaves the window responsive and
              the status line saying why; the pipe is remembered as the last state file.
+  long-progression
+             a saved state of 99,966 one-beat chords (one short of the most a state holds), loaded
+             through "Load a saved state...", then a click on a block, a sweep of the pointer
+             over the timeline, Ctrl+D twice (the second is refused at the bound), zooming in and
+             scrolling with the wheel, and Play: each answers, and the time each takes is printed
+             beside the time it takes with a state of 32 chords.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
 through the same code, so it runs focus, options, field-after-dialog, generate, edit-keys, export,
@@ -89,6 +95,8 @@ SAVE_BUTTON_FROM_BOTTOM_RIGHT = (-55, -24)  # in the export dialog
 FILE_NAME_FROM_BOTTOM_CENTRE = (0, -63)  # the file name box of the framework's file dialogs
 OPTIONS_MENU_FIRST_ITEM = (60, 12)  # in the standalone window's options menu
 NESTED_ELEMENTS = 50000  # in the hostile window settings file: about 350 KB
+ZOOM_IN_BUTTON = (970, 348)  # the timeline's "+"
+LONG_PROGRESSION_STEPS = 99966  # one short of the most a saved state holds
 
 # The MIDI-only build ("Lumvey MIDI") shows a routing hint under the header, which moves the
 # compose page's rows down; the transport bar stays at the bottom.
@@ -925,6 +933,124 @@ def case_load_pipe(app_factory):
         app.finish()
 
 
+def write_state(path, steps):
+    """A saved state as the standalone window's "Save current state..." writes one: the framework's
+    XML-in-binary block around the parameter tree's document, whose "LumveyState" child holds the
+    progression, here `steps` one-beat chords going round I vi7 IV V7 in C."""
+    chords = [(0, 0, "I", "48,52,55"), (9, 9, "vi7", "45,48,52,55"), (5, 0, "IV", "53,57,60"),
+              (7, 10, "V7", "43,47,50,53")]
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Lumvey><LumveyState>'
+             '<LumveySequence version="3" keyTonic="0" keyMode="0" genre="0" bpm="120" '
+             'timeSigNumerator="4" timeSigDenominator="4" seed="1" prompt="" sourceLabel="" '
+             'source="4" description="" presetId="" loopStart="0" loopEnd="-1">']
+    for i in range(steps):
+        root, quality, roman, notes = chords[i % len(chords)]
+        parts.append('<Step ghost="0" startTicks="%d" durationTicks="96" velocity="96" root="%d" '
+                     'quality="%d" inversion="0" inversionPinned="0" slashBass="-1" roman="%s" '
+                     'notes="%s"/>' % (i * 96, root, quality, roman, notes))
+    parts.append("</LumveySequence></LumveyState></Lumvey>")
+    document = "".join(parts).encode("utf-8")
+    with open(path, "wb") as out:
+        out.write(struct.pack("<II", 0x21324356, len(document) + 1) + document + b"\0")
+
+
+def load_state(app, name):
+    """Picks "Load a saved state..." and the named file of ~/Documents in the framework's dialog;
+    returns the moment Return was pressed."""
+    dialog = open_options_item(app, 2)
+    app.wait_for(lambda: app.painted(dialog), "the load dialog to be painted")
+    size = dialog.get_geometry()
+    app.click(FILE_NAME_FROM_BOTTOM_CENTRE, window=dialog, anchor=(size.width // 2, size.height))
+    app.type_text(name)
+    asked = time.monotonic()
+    app.key("Return")
+    return asked
+
+
+def case_long_progression(app_factory):
+    timings = {}
+    for steps in (32, LONG_PROGRESSION_STEPS):
+        app = app_factory(builtin_settings(), {})
+        try:
+            app.use_jack()
+            documents = os.path.join(app.home, "Documents")
+            os.makedirs(documents)
+            write_state(os.path.join(documents, "long.state"), steps)
+            app.start()
+            app.wait_for_jack_client()
+            ready = app.wait_stable(STATUS_LINE)
+            taken = timings.setdefault(steps, {})
+
+            def answered(action, started, rect, reference, minimum=40):
+                app.wait_change(rect, reference, action, minimum=minimum)
+                taken[action] = (time.monotonic() - started) * 1000
+                return app.wait_stable(rect)
+
+            # Restored: the status line says so.
+            answered("load", load_state(app, "long.state"), STATUS_LINE, ready)
+            app.wait_for(lambda: app.other_window() is None, "the load dialog to close")
+            shown = app.wait_stable(TIMELINE)
+            if ink(app.grab(TIMELINE_STEPS)) < 2000:
+                fail("the loaded progression does not show on the timeline")
+            app.screenshot("long-progression-%d" % steps)
+
+            clicked = time.monotonic()
+            app.click(centre(TIMELINE_STEPS))
+            selected = answered("click a block", clicked, TIMELINE, shown, minimum=10)
+
+            # A sweep over the timeline, then a click on Play: Play answers only once every move
+            # of the sweep has been handled.
+            idle_play = app.wait_stable(PLAY_BUTTON)
+            swept = time.monotonic()
+            x0, y0 = app.origin
+            geometry = app.window.get_geometry()
+            for x in range(TIMELINE_STEPS[0], TIMELINE_STEPS[0] + TIMELINE_STEPS[2], 18):
+                xtest.fake_input(app.dpy, X.MotionNotify, x=geometry.x + x0 + x,
+                                 y=geometry.y + y0 + TIMELINE_STEPS[1] + 40)
+                app.dpy.sync()
+            app.click(centre(PLAY_BUTTON))
+            answered("pointer sweep, then Play", swept, PLAY_BUTTON, idle_play)
+            app.wait_change(TIMELINE, app.grab(TIMELINE), "the playhead to move", minimum=4)
+            app.click(centre(PLAY_BUTTON))
+            app.wait_same(PLAY_BUTTON, idle_play, "a second click to stop")
+            selected = app.wait_stable(TIMELINE)
+
+            # Ctrl+D twice: at the longest the second duplicate is refused, which the status line
+            # says; with 32 chords both show on the timeline.
+            status = app.wait_stable(STATUS_LINE)
+            duplicated = time.monotonic()
+            app.key("d", "Control_L")
+            app.key("d", "Control_L")
+            app.wait_for(lambda: changed_pixels(app.grab(STATUS_LINE), status) >= 40
+                         or changed_pixels(app.grab(TIMELINE), selected) >= 40,
+                         "Ctrl+D to answer")
+            taken["Ctrl+D twice"] = (time.monotonic() - duplicated) * 1000
+            app.screenshot("long-progression-duplicated-%d" % steps)
+            before_zoom = app.wait_stable(TIMELINE)
+
+            zoomed = time.monotonic()
+            app.click(ZOOM_IN_BUTTON)
+            app.click(ZOOM_IN_BUTTON)
+            in_view = answered("zoom in twice", zoomed, TIMELINE, before_zoom)
+            scrolled = time.monotonic()
+            middle = centre(TIMELINE_STEPS)
+            xtest.fake_input(app.dpy, X.MotionNotify, x=geometry.x + x0 + middle[0],
+                             y=geometry.y + y0 + middle[1])
+            app.pause()
+            xtest.fake_input(app.dpy, X.ButtonPress, 5)
+            xtest.fake_input(app.dpy, X.ButtonRelease, 5)
+            app.pause()
+            answered("scroll", scrolled, TIMELINE, in_view)
+            app.screenshot("long-progression-scrolled-%d" % steps)
+            app.close()
+        finally:
+            app.finish()
+    for action in timings[32]:
+        print("%-26s %8.0f ms with 32 chords, %8.0f ms with %d"
+              % (action, timings[32][action], timings[LONG_PROGRESSION_STEPS][action],
+                 LONG_PROGRESSION_STEPS))
+
+
 CASES = {
     "focus": (case_focus, None),
     "options": (case_options, None),
@@ -938,6 +1064,7 @@ CASES = {
     "close": (case_close, "factory"),
     "hostile-settings": (case_hostile_settings, "factory"),
     "load-pipe": (case_load_pipe, "factory"),
+    "long-progression": (case_long_progression, "factory"),
 }
 
 
