@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace lumvey
 {
@@ -32,8 +31,10 @@ bool isReferenceCharacter(char c)
 class ShapeScan
 {
 public:
-    ShapeScan(std::string_view document, const XmlShapeLimits& shapeLimits)
-        : text(document), limits(shapeLimits)
+    ShapeScan(std::string_view document, const XmlShapeLimits& shapeLimits,
+              XmlShapeCounts& shapeCounts)
+        : text(document), limits(shapeLimits), elements(shapeCounts.elements),
+          attributes(shapeCounts.attributes), names(shapeCounts.names)
     {
     }
 
@@ -76,14 +77,15 @@ public:
 private:
     std::string_view text;
     const XmlShapeLimits& limits;
+    // What is counted over the document, kept where the caller reads it.
+    int& elements;
+    int& attributes;
+    std::unordered_set<std::string_view>& names;
     std::size_t at = 0;
     int depth = 0;
-    int elements = 0;
-    int attributes = 0;
     int references = 0; // in attribute values
     // Text other than blanks (a reference counts as such) since the last tag.
     bool textSinceTag = false;
-    std::unordered_set<std::string_view> names;
     std::optional<XmlShapeProblem> found;
 
     // Records the first problem; false, so that a reader can return it at once.
@@ -227,7 +229,15 @@ private:
 std::optional<XmlShapeProblem> xmlShapeProblem(std::string_view document,
                                                const XmlShapeLimits& limits)
 {
-    return ShapeScan(document, limits).problem();
+    XmlShapeCounts counts;
+    return xmlShapeProblem(document, limits, counts);
+}
+
+std::optional<XmlShapeProblem> xmlShapeProblem(std::string_view document,
+                                               const XmlShapeLimits& limits, XmlShapeCounts& counts)
+{
+    counts = {};
+    return ShapeScan(document, limits, counts).problem();
 }
 
 } // namespace lumvey

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 namespace lumvey
 {
@@ -66,5 +67,18 @@ enum class XmlShapeProblem
 //   this scan never saw (an instruction inside an element, spelled with an overlong "<").
 std::optional<XmlShapeProblem> xmlShapeProblem(std::string_view document,
                                                const XmlShapeLimits& limits);
+
+// What the scan counted of a document in the dimensions that add up over it, as far as it read:
+// for a document with no problem, all of it. The names point into the document.
+struct XmlShapeCounts
+{
+    int elements = 0;
+    int attributes = 0;
+    std::unordered_set<std::string_view> names; // the different names
+};
+
+// xmlShapeProblem, also telling what it counted.
+std::optional<XmlShapeProblem>
+xmlShapeProblem(std::string_view document, const XmlShapeLimits& limits, XmlShapeCounts& counts);
 
 } // namespace lumvey

@@ -204,6 +204,8 @@ private:
     // with it, the current parameters and these settings, from being restored. None when it can
     // be published.
     std::optional<state::Refusal> admit(Sequence& sequence, const SavedSettings& saved);
+    // admit's check alone, of a progression already within those ranges and bounds.
+    std::optional<state::Refusal> refusalOf(const Sequence& sequence, const SavedSettings& saved);
     // admit with the current settings; a refusal is told on the status line. True when refused.
     bool refuse(Sequence& sequence);
     // Hands the progression to the editor and the player, unchecked.
@@ -211,9 +213,10 @@ private:
     bool publish(Sequence sequence, bool edited, bool recordsUndo);
     SavedSettings savedSettings() const;
     // The state's block for this parameter tree (a copy of the processor's), these settings and
-    // the progression, as getStateInformation writes it.
+    // the progression, as getStateInformation writes it; or without the progression's steps.
     static void writeState(juce::ValueTree tree, const SavedSettings& saved,
-                           const Sequence* sequence, juce::MemoryBlock& destination);
+                           const Sequence* sequence, juce::MemoryBlock& destination,
+                           bool withSteps = true);
     // Applies a saved state as setStateInformation does; the refusal when it is not restored.
     std::optional<state::Refusal> restoreState(const void* data, int sizeInBytes);
     // Pushes an earlier progression, dropping the oldest beyond the limit; clears the redo side.

@@ -2,6 +2,7 @@
 
 #include "ai/ProviderRegistry.h"
 #include "core/SavedRanges.h"
+#include "plugin/DocumentCount.h"
 #include "plugin/SequenceState.h"
 #include "plugin/StateBlock.h"
 #include "plugin/StateLimits.h"
@@ -65,38 +66,6 @@ XmlShapeLimits publishableDocument()
     return limits;
 }
 
-// The limits that the state written without these steps must keep within for the state with
-// them to keep within the given ones: less the most the steps' elements add to the text,
-// elements, attributes and names. None when the steps alone could pass a limit.
-std::optional<XmlShapeLimits> limitsWithoutSteps(const std::vector<Step>& steps,
-                                                 XmlShapeLimits limits)
-{
-    // The progression's element closes with an end tag once it holds steps.
-    std::size_t text = 32;
-    for (const auto& step : steps)
-    {
-        const auto shape = state::stepShapeAtMost(step);
-        if (shape.valueBytes > limits.valueBytes)
-            return std::nullopt;
-        text += shape.textBytes;
-    }
-    const auto count = static_cast<std::int64_t>(steps.size());
-    if (text >= limits.textBytes || count >= limits.elements ||
-        count * state::stepAttributesAtMost >= limits.attributes ||
-        state::stepNamesAtMost >= limits.distinctNames ||
-        state::stepAttributesAtMost > limits.attributesPerElement)
-        return std::nullopt;
-    // A step is one level below the progression's element, four below the root.
-    constexpr int stepDepth = 4;
-    if (stepDepth > limits.depth)
-        return std::nullopt;
-    limits.textBytes -= text;
-    limits.elements -= static_cast<int>(count);
-    limits.attributes -= static_cast<int>(count) * state::stepAttributesAtMost;
-    limits.distinctNames -= state::stepNamesAtMost;
-    return limits;
-}
-
 } // namespace
 
 LumveyProcessor::SavedSettings LumveyProcessor::savedSettings() const
@@ -114,7 +83,8 @@ LumveyProcessor::SavedSettings LumveyProcessor::savedSettings() const
 }
 
 void LumveyProcessor::writeState(juce::ValueTree tree, const SavedSettings& saved,
-                                 const Sequence* sequence, juce::MemoryBlock& destination)
+                                 const Sequence* sequence, juce::MemoryBlock& destination,
+                                 bool withSteps)
 {
     auto own = tree.getChildWithName(lumveyStateId);
     if (!own.isValid())
@@ -137,7 +107,8 @@ void LumveyProcessor::writeState(juce::ValueTree tree, const SavedSettings& save
     if (sequence != nullptr)
     {
         own.removeAllChildren(nullptr);
-        own.appendChild(state::toValueTree(*sequence), nullptr);
+        own.appendChild(withSteps ? state::toValueTree(*sequence) : state::headerTree(*sequence),
+                        nullptr);
     }
 
     const auto xml = tree.createXml();
@@ -155,6 +126,12 @@ std::optional<state::Refusal> LumveyProcessor::admit(Sequence& sequence, const S
     // reader holds them to, text the framework's strings carry, cut to its bounds.
     bringIntoSavedRanges(sequence);
     cutFreeText(sequence);
+    return refusalOf(sequence, saved);
+}
+
+std::optional<state::Refusal> LumveyProcessor::refusalOf(const Sequence& sequence,
+                                                         const SavedSettings& saved)
+{
     if (const auto bound = stepBoundPassed(sequence))
         return state::refusalOf(*bound);
     // Every step is an element of its own: no need to write a document that cannot be read.
@@ -170,15 +147,14 @@ std::optional<state::Refusal> LumveyProcessor::admit(Sequence& sequence, const S
     juce::MemoryBlock block;
 
     // Writing every step costs far more than the edit that made them (some 5 ms a thousand
-    // steps). The state written without its steps, within the limits less the most the steps
-    // add, is surely within them with the steps: only otherwise is the whole document needed.
-    if (auto without = limitsWithoutSteps(sequence.steps, limits))
+    // steps), and scanning them as much again. So the state is written without its steps, and
+    // what they add is counted: only where that cannot decide is the whole document needed.
+    if (!sequence.steps.empty())
     {
-        auto steps = std::exchange(sequence.steps, {});
-        writeState(tree, saved, &sequence, block);
-        sequence.steps = std::move(steps);
-        if (!state::blockRefusal(block.getData(), block.getSize(), *without))
-            return std::nullopt;
+        writeState(tree, saved, &sequence, block, false);
+        if (const auto counted = state::countedDocument(block, sequence.steps, limits);
+            counted.decided)
+            return counted.refusal;
     }
     writeState(tree, saved, &sequence, block);
     return state::blockRefusal(block.getData(), block.getSize(), limits);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -126,38 +127,197 @@ std::optional<std::vector<EditedNote>> parseEditedNotes(std::string_view text)
     return notes;
 }
 
-juce::ValueTree stepTree(const Step& step, std::int64_t start)
+// Every attribute of a step's element, in the order written, with its value as the step holds
+// it: the writer and the count of what it writes go through the same list.
+template <typename Visit>
+void forEachStepAttribute(const Step& step, std::int64_t start, Visit&& visit)
 {
-    juce::ValueTree tree(ids::Step);
-    tree.setProperty(ids::ghost, !step.chord.has_value(), nullptr);
-    tree.setProperty(ids::startTicks, toInt(start), nullptr);
-    tree.setProperty(ids::durationTicks, step.duration.ticks, nullptr);
-    tree.setProperty(ids::velocity, step.velocity, nullptr);
+    visit(ids::ghost, !step.chord.has_value());
+    visit(ids::startTicks, toInt(start));
+    visit(ids::durationTicks, step.duration.ticks);
+    visit(ids::velocity, step.velocity);
     if (step.chord)
     {
         const auto& chord = *step.chord;
-        tree.setProperty(ids::root, chord.root, nullptr);
-        tree.setProperty(ids::quality, static_cast<int>(chord.quality), nullptr);
-        tree.setProperty(ids::inversion, chord.inversion, nullptr);
-        tree.setProperty(ids::inversionPinned, chord.inversionPinned, nullptr);
-        tree.setProperty(ids::slashBass, chord.slashBass.value_or(-1), nullptr);
-        tree.setProperty(ids::roman, fromUtf8(chord.roman), nullptr);
+        visit(ids::root, chord.root);
+        visit(ids::quality, static_cast<int>(chord.quality));
+        visit(ids::inversion, chord.inversion);
+        visit(ids::inversionPinned, chord.inversionPinned);
+        visit(ids::slashBass, chord.slashBass.value_or(-1));
+        visit(ids::roman, std::string_view(chord.roman));
     }
-    tree.setProperty(ids::notes, joinNotes(step.notes.notes), nullptr);
+    visit(ids::notes, step.notes.notes);
     if (step.chord && step.editedNotes && !step.editedNotes->empty())
-        tree.setProperty(ids::editedNotes, joinEditedNotes(*step.editedNotes), nullptr);
+        visit(ids::editedNotes, *step.editedNotes);
+}
+
+// Each step with its start by the timing rule, in one walk rather than a start query per step,
+// which is quadratic.
+template <typename Visit>
+void forEachStepWithStart(const std::vector<Step>& steps, Visit&& visit)
+{
+    std::int64_t latestEnd = 0;
+    for (const auto& step : steps)
+    {
+        const std::int64_t start = step.start ? step.start->ticks : latestEnd;
+        visit(step, start);
+        latestEnd = std::max(latestEnd, start + step.duration.ticks);
+    }
+}
+
+// A value as the tree holds it for the writer.
+juce::var treeValue(bool value)
+{
+    return value;
+}
+
+juce::var treeValue(int value)
+{
+    return value;
+}
+
+juce::var treeValue(std::string_view text)
+{
+    return fromUtf8(text);
+}
+
+juce::var treeValue(const std::vector<int>& notes)
+{
+    return joinNotes(notes);
+}
+
+juce::var treeValue(const std::vector<EditedNote>& notes)
+{
+    return joinEditedNotes(notes);
+}
+
+juce::ValueTree stepTree(const Step& step, std::int64_t start)
+{
+    juce::ValueTree tree(ids::Step);
+    forEachStepAttribute(step, start,
+                         [&](const juce::Identifier& name, const auto& value)
+                         { tree.setProperty(name, treeValue(value), nullptr); });
     return tree;
 }
 
 // Every attribute stepTree may write.
-const std::array<const juce::Identifier*, stepAttributesAtMost>& stepAttributes()
+constexpr std::size_t stepAttributeCount = 12;
+const std::array<const juce::Identifier*, stepAttributeCount>& stepAttributes()
 {
-    static const std::array<const juce::Identifier*, stepAttributesAtMost> all = {
+    static const std::array<const juce::Identifier*, stepAttributeCount> all = {
         &ids::ghost,     &ids::startTicks, &ids::durationTicks, &ids::velocity,
         &ids::root,      &ids::quality,    &ids::inversion,     &ids::inversionPinned,
         &ids::slashBass, &ids::roman,      &ids::notes,         &ids::editedNotes,
     };
     return all;
+}
+
+// An identifier's name as written.
+std::string_view nameOf(const juce::Identifier& name)
+{
+    const auto text = name.getCharPointer();
+    return {text.getAddress(), text.sizeInBytes() - 1};
+}
+
+// The place of a step attribute's name among stepAttributes(), and the name; the names are few
+// and fixed, so each is measured once. Identifiers of one name share its text.
+std::pair<std::size_t, std::string_view> stepAttributeName(const juce::Identifier& name)
+{
+    static const auto names = []
+    {
+        std::array<std::string_view, stepAttributeCount> all;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = nameOf(*stepAttributes()[i]);
+        return all;
+    }();
+    const auto* address = name.getCharPointer().getAddress();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].data() == address)
+            return {i, names[i]};
+    jassertfalse; // not an attribute of a step
+    return {names.size(), nameOf(name)};
+}
+
+// The bytes of a value as the writer writes it.
+std::size_t writtenBytes(bool)
+{
+    return 1; // "1" or "0"
+}
+
+std::size_t writtenBytes(int value)
+{
+    std::array<char, 16> digits{};
+    return static_cast<std::size_t>(
+        std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr - digits.data());
+}
+
+// A character of a value as the writer escapes it: itself where it is legal, else a named or a
+// numeric character reference.
+std::size_t escapedBytes(juce::juce_wchar character)
+{
+    const auto c = static_cast<juce::uint32>(character);
+    constexpr std::string_view legalMarks = " .,;:-()_+=?!$#@[]/|*%~{}'\\";
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        (c < 128 && legalMarks.find(static_cast<char>(c)) != std::string_view::npos))
+        return 1;
+    switch (c)
+    {
+    case '&':
+        return 5; // &amp;
+    case '"':
+        return 6; // &quot;
+    case '>':
+    case '<':
+        return 4; // &gt; &lt;
+    default:
+        return 3 + writtenBytes(static_cast<int>(c)); // &#N;
+    }
+}
+
+std::size_t writtenBytes(std::string_view text)
+{
+    // ASCII text is read byte by byte, up to a NUL, where the framework's string ends; other
+    // text as the framework's string decodes it.
+    const auto ascii = std::find_if(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    std::size_t bytes = 0;
+    if (ascii == text.end())
+    {
+        for (const char c : text)
+        {
+            if (c == '\0')
+                break;
+            bytes += escapedBytes(static_cast<juce::juce_wchar>(c));
+        }
+        return bytes;
+    }
+    const auto converted = fromUtf8(text);
+    for (auto t = converted.getCharPointer();;)
+    {
+        const auto character = t.getAndAdvance();
+        if (character == 0)
+            return bytes;
+        bytes += escapedBytes(character);
+    }
+}
+
+// Lists join their items with commas.
+std::size_t writtenBytes(const std::vector<int>& notes)
+{
+    std::size_t bytes = notes.empty() ? 0 : notes.size() - 1;
+    for (const int note : notes)
+        bytes += writtenBytes(note);
+    return bytes;
+}
+
+std::size_t writtenBytes(const std::vector<EditedNote>& notes)
+{
+    // Each item is pitch@offset+length.
+    std::size_t bytes = notes.empty() ? 0 : notes.size() - 1;
+    for (const auto& note : notes)
+        bytes +=
+            writtenBytes(note.pitch) + writtenBytes(note.offset) + writtenBytes(note.length) + 2;
+    return bytes;
 }
 
 // The chord as stored; bringStepIntoSavedRanges holds it to its ranges.
@@ -227,26 +387,45 @@ std::variant<Step, StepBound> readStep(const juce::ValueTree& tree, StepsSoFar& 
 
 } // namespace
 
-StepShape stepShapeAtMost(const Step& step)
+StepsShape stepsShapeOf(const std::vector<Step>& steps)
 {
-    // An int as written: "-2147483648". A byte of text as written: "&#1114111;" for a whole
-    // character at most, and every character takes a byte at least.
-    constexpr std::size_t intBytes = 11;
-    constexpr std::size_t bytesPerTextByte = 10;
-    // "<Step/>", then each attribute's blank, name, equals sign and quotes.
-    std::size_t text = 7;
-    for (const auto* name : stepAttributes())
-        text += name->toString().getNumBytesAsUTF8() + 4;
-
-    // The nine numbers and flags, and the three lists and texts.
-    const std::size_t roman = step.chord ? step.chord->roman.size() * bytesPerTextByte : 0;
-    const std::size_t notes = step.notes.notes.size() * (intBytes + 1);
-    const std::size_t drawn = step.editedNotes ? step.editedNotes->size() * (3 * intBytes + 3) : 0;
-    text += 9 * intBytes + roman + notes + drawn;
-    return {text, std::max({intBytes, roman, notes, drawn})};
+    StepsShape shape;
+    std::array<bool, stepAttributeCount> used{};
+    // "<Step" and "/>", and each attribute's blank, equals sign and quotes.
+    const std::size_t elementBytes = 1 + nameOf(ids::Step).size() + 2;
+    constexpr std::size_t attributeMarks = 4;
+    forEachStepWithStart(steps,
+                         [&](const Step& step, std::int64_t start)
+                         {
+                             std::size_t text = elementBytes;
+                             int attributes = 0;
+                             forEachStepAttribute(
+                                 step, start,
+                                 [&](const juce::Identifier& name, const auto& value)
+                                 {
+                                     const auto [index, written] = stepAttributeName(name);
+                                     const auto valueBytes = writtenBytes(value);
+                                     text += attributeMarks + written.size() + valueBytes;
+                                     shape.longestValue = std::max(shape.longestValue, valueBytes);
+                                     if (index < used.size())
+                                         used[index] = true;
+                                     ++attributes;
+                                 });
+                             shape.textBytes += text;
+                             shape.attributes += attributes;
+                             shape.mostAttributes = std::max(shape.mostAttributes, attributes);
+                             ++shape.elements;
+                         });
+    if (steps.empty())
+        return shape;
+    shape.names.push_back(nameOf(ids::Step));
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (used[i])
+            shape.names.push_back(nameOf(*stepAttributes()[i]));
+    return shape;
 }
 
-juce::ValueTree toValueTree(const Sequence& sequence)
+juce::ValueTree headerTree(const Sequence& sequence)
 {
     juce::ValueTree tree(ids::LumveySequence);
     tree.setProperty(ids::version, formatVersion, nullptr);
@@ -265,15 +444,14 @@ juce::ValueTree toValueTree(const Sequence& sequence)
     tree.setProperty(ids::presetId, fromUtf8(sequence.presetId), nullptr);
     tree.setProperty(ids::loopStart, sequence.loopStart, nullptr);
     tree.setProperty(ids::loopEnd, sequence.loopEnd, nullptr);
+    return tree;
+}
 
-    // One walk of the timing rule rather than a start query per step, which is quadratic.
-    std::int64_t latestEnd = 0;
-    for (const auto& step : sequence.steps)
-    {
-        const std::int64_t start = step.start ? step.start->ticks : latestEnd;
-        tree.appendChild(stepTree(step, start), nullptr);
-        latestEnd = std::max(latestEnd, start + step.duration.ticks);
-    }
+juce::ValueTree toValueTree(const Sequence& sequence)
+{
+    auto tree = headerTree(sequence);
+    forEachStepWithStart(sequence.steps, [&](const Step& step, std::int64_t start)
+                         { tree.appendChild(stepTree(step, start), nullptr); });
     return tree;
 }
 

@@ -6,7 +6,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstddef>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 namespace lumvey::state
 {
@@ -50,17 +52,23 @@ inline const juce::Identifier editedNotes{"editedNotes"};
 // Every step is written with its start, explicit or computed.
 juce::ValueTree toValueTree(const Sequence& sequence);
 
-// What one step's "Step" element adds at most to the document a saved state is written as (on a
-// single line), told without writing it: for a check of a state's size that need not write
-// every step.
-struct StepShape
+// The progression's element alone, as toValueTree writes it but without its steps.
+juce::ValueTree headerTree(const Sequence& sequence);
+
+// What a progression's "Step" elements add to the document its saved state is written as (on a
+// single line), counted exactly without writing them: for a check of a state's size that need
+// not write every step.
+struct StepsShape
 {
-    std::size_t textBytes = 0;  // the whole element
-    std::size_t valueBytes = 0; // its longest attribute value
+    std::size_t textBytes = 0; // every element as written
+    int elements = 0;
+    int attributes = 0;
+    int mostAttributes = 0;       // on one element
+    std::size_t longestValue = 0; // as written, character references unexpanded
+    // The different element and attribute names the elements use.
+    std::vector<std::string_view> names;
 };
-inline constexpr int stepAttributesAtMost = 12;
-inline constexpr int stepNamesAtMost = 1 + stepAttributesAtMost; // "Step" and its attributes'
-StepShape stepShapeAtMost(const Step& step);
+StepsShape stepsShapeOf(const std::vector<Step>& steps);
 
 // Reads a "LumveySequence" tree, whatever it holds: missing attributes take their defaults,
 // numbers are held to their ranges (core/SavedRanges.h), malformed note items are dropped one by

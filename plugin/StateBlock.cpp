@@ -37,13 +37,21 @@ std::variant<std::string_view, Refusal> textOf(const void* data, std::size_t siz
 std::optional<Refusal> blockRefusal(const void* data, std::size_t sizeInBytes,
                                     const XmlShapeLimits& documentLimits)
 {
+    XmlShapeCounts counts;
+    return blockRefusal(data, sizeInBytes, documentLimits, counts);
+}
+
+std::optional<Refusal> blockRefusal(const void* data, std::size_t sizeInBytes,
+                                    const XmlShapeLimits& documentLimits, XmlShapeCounts& counts)
+{
+    counts = {};
     const auto text = textOf(data, sizeInBytes);
     if (const auto* refusal = std::get_if<Refusal>(&text))
         return *refusal;
     const auto document = std::get<std::string_view>(text);
     if (document.size() > documentLimits.textBytes)
         return Refusal::Text;
-    if (const auto problem = xmlShapeProblem(document, documentLimits))
+    if (const auto problem = xmlShapeProblem(document, documentLimits, counts))
         return refusalOf(*problem);
     return std::nullopt;
 }

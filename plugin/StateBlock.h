@@ -25,6 +25,9 @@ namespace lumvey::state
 // there. None when the block passes them all.
 std::optional<Refusal> blockRefusal(const void* data, std::size_t sizeInBytes,
                                     const XmlShapeLimits& documentLimits = limits::document);
+// The same, also telling what the document scan counted (names point into the block).
+std::optional<Refusal> blockRefusal(const void* data, std::size_t sizeInBytes,
+                                    const XmlShapeLimits& documentLimits, XmlShapeCounts& counts);
 
 // The XML document inside a saved-state block, or why it is refused: blockRefusal's refusal, or
 // Damaged for text that is no well-formed document.

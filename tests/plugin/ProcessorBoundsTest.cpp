@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "core/ChordVoicing.h"
 #include "core/SequenceBounds.h"
 #include "plugin/StateLimits.h"
 #include "support/ProcessorStates.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -213,6 +215,88 @@ TEST_F(ProcessorBoundsTest, EachEditStopsAtTheBoundItWouldPassAndSaysWhy)
         processor.redo();
         EXPECT_NE(processor.currentSequence(), before) << "what was undone can still be redone";
     }
+}
+
+// At the bound on the state's text, which the processor tells by counting what the steps add
+// rather than writing them: the duplicate that brings the state to exactly its largest text is
+// published and its state restores; the next is refused. The chords carry the longest labels,
+// each character written as a reference, and drawn notes.
+TEST_F(ProcessorBoundsTest, TheDuplicateThatFillsTheStatesTextIsTheLastOne)
+{
+    std::string label;
+    for (std::size_t i = 0; i < bounds::romanCharacters; ++i)
+        label += "\xF4\x8F\xBF\xBF"; // U+10FFFF, "&#1114111;" as written
+    const auto progressionOf = [&](int count)
+    {
+        std::vector<Step> steps;
+        for (int i = 0; i < count; ++i)
+        {
+            // From tick 1,000,000 every start is written with seven digits.
+            auto step = i % 16 == 15 ? restStep(96) : chordStep(chord(i % 12), 96);
+            if (i == 0)
+                step.start = Beats{1'000'000};
+            if (step.chord)
+                step.chord->roman = label;
+            if (i % 7 == 3)
+                step.editedNotes = std::vector<EditedNote>{{48, 0, 48}, {60, 48, 48}};
+            steps.push_back(step);
+        }
+        auto sequence = sequenceOf(steps);
+        revoiceSequence(sequence, {});
+        sequence.source = static_cast<int>(SequenceSource::Edited);
+        sequence.sourceLabel = "Edited";
+        return sequence;
+    };
+    // As a restore measures it: the block less its framing.
+    const auto textOf = [](LumveyProcessor& p)
+    {
+        return save(p).getSize() - 9;
+    };
+    const std::size_t largest = state::limits::textBytes - 64 * 1024;
+
+    // About as many chords as leave 20 KB of the text, told from what a hundred more add, and
+    // told once more from there.
+    LumveyProcessor processor;
+    ASSERT_TRUE(processor.setSequence(progressionOf(100), false));
+    const auto hundred = static_cast<std::int64_t>(textOf(processor));
+    ASSERT_TRUE(processor.setSequence(progressionOf(200), false));
+    const auto perChord = static_cast<std::int64_t>(textOf(processor)) - hundred;
+    const auto wanted = static_cast<std::int64_t>(largest) - 20'000;
+    int count = 100 + static_cast<int>((wanted - hundred) * 100 / perChord);
+    Sequence sequence;
+    for (int estimate = 0; estimate < 2; ++estimate)
+    {
+        sequence = progressionOf(count);
+        ASSERT_TRUE(processor.setSequence(sequence, false)) << count;
+        const auto text = static_cast<std::int64_t>(textOf(processor));
+        count += static_cast<int>((wanted - text) * 100 / perChord);
+    }
+    const auto last = static_cast<int>(sequence.steps.size()) - 1;
+
+    // What duplicating the last chord adds, and a description that takes up the rest but that.
+    const auto before = textOf(processor);
+    ASSERT_GE(processor.duplicateStepAt(last), 0);
+    const auto duplicate = textOf(processor) - before;
+    ASSERT_LT(before + duplicate, largest);
+    const auto room = largest - before - duplicate;
+    ASSERT_LE(room / 10 + room % 10, bounds::descriptionCharacters);
+    sequence.description.clear();
+    for (std::size_t i = 0; i < room / 10; ++i)
+        sequence.description += "\xF4\x8F\xBF\xBF";
+    sequence.description += std::string(room % 10, 'a');
+    ASSERT_TRUE(processor.setSequence(sequence, false));
+    ASSERT_EQ(textOf(processor), largest - duplicate);
+
+    EXPECT_EQ(processor.duplicateStepAt(last), last + 1);
+    EXPECT_EQ(textOf(processor), largest);
+    expectSavedStateRestoresEqual(processor);
+
+    const auto held = processor.currentSequence();
+    const int undoSteps = processor.undoCount();
+    EXPECT_EQ(processor.duplicateStepAt(last), -1);
+    EXPECT_EQ(processor.statusText, "The progression is as large as a saved state can hold");
+    EXPECT_EQ(processor.currentSequence(), held);
+    EXPECT_EQ(processor.undoCount(), undoSteps);
 }
 
 // Free text is cut on its way in, at a character, far above real use; longer text in a state

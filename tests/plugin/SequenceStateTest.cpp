@@ -6,10 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
+#include <set>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -45,16 +48,17 @@ TEST(SequenceState, RandomProgressionsComeBackEqualWithTheirStartsMadeExplicit)
     }
 }
 
-// The most a step adds to a saved state's document, told without writing it, is never less
-// than what is written, for random steps and for the longest each value can be written: the
-// widest numbers, texts of characters the writer escapes, lists of the widest items.
-TEST(SequenceState, AStepsWrittenElementStaysWithinItsEstimate)
+// What the steps add to a saved state's document, counted without writing them, is exactly what
+// is written, for random steps, whose starts follow the others or not, and for the longest each
+// value can be written: the widest numbers, texts of characters the writer escapes (or where the
+// framework's string ends), lists of the widest items.
+TEST(SequenceState, TheStepsElementsAreCountedAsWritten)
 {
     constexpr int lowest = std::numeric_limits<int>::min();
     std::mt19937_64 random(20261214);
-    std::vector<Step> steps;
+    std::vector<std::vector<Step>> progressions(8);
     for (int i = 0; i < 200; ++i)
-        steps.push_back(test::randomStep(random));
+        progressions[static_cast<std::size_t>(i) % 4].push_back(test::randomStep(random));
 
     Step widest;
     widest.chord = Chord{lowest, static_cast<ChordQuality>(lowest), lowest, true, lowest, ""};
@@ -63,13 +67,23 @@ TEST(SequenceState, AStepsWrittenElementStaysWithinItsEstimate)
     widest.velocity = lowest;
     widest.notes.notes.assign(300, lowest);
     widest.editedNotes = std::vector<EditedNote>(300, EditedNote{lowest, lowest, lowest});
-    for (const std::string& roman : {std::string(64, '"'), std::string(64, '&'),
-                                     std::string(64, '\x01'), std::string("\xF4\x8F\xBF\xBF"),
-                                     std::string("\xDF\xBF\xDF\xBF"), std::string("\xFF\xFE\x80")})
+    for (const std::string& roman :
+         {std::string(64, '"'), std::string(64, '&'), std::string(64, '\x01'),
+          std::string("<>^`\t\n\r\x7F"), std::string("I\0V", 3), std::string("\xF4\x8F\xBF\xBF"),
+          std::string("\xDF\xBF\xDF\xBF"), std::string("\xFF\xFE\x80"),
+          std::string("b\xE2\x99\xAD\0VII", 7)})
     {
         widest.chord->roman = roman;
-        steps.push_back(widest);
+        progressions[4].push_back(widest);
     }
+    // A rest, a chord without drawn notes and one with an empty list of them: fewer attributes
+    // and names.
+    progressions[5] = {Step{}};
+    progressions[6] = {test::randomStep(random)};
+    progressions[6].front().chord = Chord{};
+    progressions[6].front().editedNotes.reset();
+    progressions[7] = progressions[6];
+    progressions[7].front().editedNotes = std::vector<EditedNote>{};
 
     // The value as the writer writes it.
     const auto writtenLength = [](const juce::String& value)
@@ -79,21 +93,39 @@ TEST(SequenceState, AStepsWrittenElementStaysWithinItsEstimate)
         const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
         return element.toString(format).getNumBytesAsUTF8() - std::strlen("<v n=\"\"/>");
     };
-    for (std::size_t i = 0; i < steps.size(); ++i)
+    for (std::size_t p = 0; p < progressions.size(); ++p)
     {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(p);
         Sequence sequence;
-        sequence.steps = {steps[i]};
+        sequence.steps = progressions[p];
         const auto xml = state::toValueTree(sequence).createXml();
-        const auto* written = xml->getChildElement(0);
-        ASSERT_NE(written, nullptr);
         const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
-        const auto shape = state::stepShapeAtMost(steps[i]);
-        EXPECT_LE(written->toString(format).getNumBytesAsUTF8(), shape.textBytes);
-        EXPECT_LE(written->getNumAttributes(), state::stepAttributesAtMost);
-        for (int a = 0; a < written->getNumAttributes(); ++a)
-            EXPECT_LE(writtenLength(written->getAttributeValue(a)), shape.valueBytes)
-                << written->getAttributeName(a);
+        std::size_t text = 0;
+        int attributes = 0;
+        int mostAttributes = 0;
+        std::size_t longestValue = 0;
+        std::set<std::string> names;
+        for (const auto* written : xml->getChildIterator())
+        {
+            text += written->toString(format).getNumBytesAsUTF8();
+            attributes += written->getNumAttributes();
+            mostAttributes = std::max(mostAttributes, written->getNumAttributes());
+            names.insert(written->getTagName().toStdString());
+            for (int a = 0; a < written->getNumAttributes(); ++a)
+            {
+                longestValue = std::max(longestValue, writtenLength(written->getAttributeValue(a)));
+                names.insert(written->getAttributeName(a).toStdString());
+            }
+        }
+
+        const auto shape = state::stepsShapeOf(sequence.steps);
+        EXPECT_EQ(shape.textBytes, text);
+        EXPECT_EQ(shape.elements, xml->getNumChildElements());
+        EXPECT_EQ(shape.attributes, attributes);
+        EXPECT_EQ(shape.mostAttributes, mostAttributes);
+        EXPECT_EQ(shape.longestValue, longestValue);
+        EXPECT_EQ(std::set<std::string>(shape.names.begin(), shape.names.end()), names);
+        EXPECT_EQ(shape.names.size(), names.size());
     }
 }
 
