@@ -1,43 +1,37 @@
 // Publishing a progression, as every edit, undo, generation result and restore does on the
 // message thread: setSequence cuts its free text and checks the state it would save against what
-// a restore accepts, by writing that state. Measured for a typical progression (32 steps) and a
-// large one (10,000 steps), beside what the same progression costs to save and to duplicate a
-// step of (the edit itself, without publishing), so the check's share can be read off.
-#include "ProcessBlockBench.h"
-
+// a restore accepts. Measured at the lengths the editor is measured at (32 steps, and the longest
+// progressions of 64-beat, 16-beat and one-beat chords), beside what the same progression costs
+// to save and to duplicate a step of (the edit itself, without publishing), so the check's share
+// can be read off.
 #include "BenchmarkHome.h"
-#include "core/ChordVoicing.h"
 #include "core/StepTimingEdits.h"
 #include "plugin/PluginProcessor.h"
+#include "support/LargeProgressions.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace
 {
 
 using namespace lumvey;
 
-// The typical progression repeated to the given number of steps, voiced.
-Sequence progressionOf(int steps)
+int stepsOf(const benchmark::State& state)
 {
-    const auto typical = bench::thirtyTwoSteps();
-    Sequence sequence = typical;
-    sequence.steps.clear();
-    sequence.prompt = "dreamy lo-fi with warm sevenths, 8 bars";
-    sequence.description = "A gentle loop of seventh chords that settles on the tonic.";
-    for (int i = 0; i < steps; ++i)
-        sequence.steps.push_back(typical.steps[static_cast<std::size_t>(i % 32)]);
-    revoiceSequence(sequence, VoicingOptions{});
-    return sequence;
+    return static_cast<int>(state.range(0));
+}
+
+// One step short of the length, in chords of that length's size: a duplicate takes it there.
+Sequence oneShortOf(int steps)
+{
+    return test::largeProgression(steps - 1, test::ticksPerStepFor(steps));
 }
 
 void publish(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     LumveyProcessor processor;
-    const auto sequence = progressionOf(static_cast<int>(state.range(0)));
+    const auto sequence = test::largeProgression(stepsOf(state));
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -52,7 +46,7 @@ void save(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     LumveyProcessor processor;
-    processor.setSequence(progressionOf(static_cast<int>(state.range(0))), false);
+    processor.setSequence(test::largeProgression(stepsOf(state)), false);
     juce::MemoryBlock block;
     for (auto _ : state)
     {
@@ -62,42 +56,70 @@ void save(benchmark::State& state)
     state.counters["state_bytes"] = static_cast<double>(block.getSize());
 }
 
-// The edit alone: a copy of the progression with its first step duplicated and re-voiced.
+// The edit alone: a copy of the progression with its middle step duplicated and re-voiced.
 void duplicateOnly(benchmark::State& state)
 {
-    const auto sequence = progressionOf(static_cast<int>(state.range(0)));
+    const auto sequence = oneShortOf(stepsOf(state));
+    const int middle = static_cast<int>(sequence.steps.size()) / 2;
     for (auto _ : state)
     {
         auto copy = sequence;
-        benchmark::DoNotOptimize(duplicateStep(copy, 0, VoicingOptions{}));
+        benchmark::DoNotOptimize(duplicateStep(copy, middle, VoicingOptions{}));
     }
 }
 
-// The whole edit as the editor makes it: duplicate, check, record the undo step, publish.
+// The whole edit as the editor makes it: duplicate, check, record the undo step, publish. From
+// one step short of the length, so that it is accepted.
 void duplicateAndPublish(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     LumveyProcessor processor;
-    const auto sequence = progressionOf(static_cast<int>(state.range(0)));
+    const auto sequence = oneShortOf(stepsOf(state));
+    const int middle = static_cast<int>(sequence.steps.size()) / 2;
     for (auto _ : state)
     {
         state.PauseTiming();
         processor.setSequence(sequence, false);
         state.ResumeTiming();
-        if (processor.duplicateStepAt(0) < 0)
+        if (processor.duplicateStepAt(middle) < 0)
             state.SkipWithError("the edit was refused");
     }
 }
 
-void typicalAndLarge(benchmark::internal::Benchmark* benchmark)
+// The same at the length itself, where the duplicate is refused: the chords would start too
+// late (64-beat and 16-beat chords) or the state would hold too many elements (one-beat chords).
+void refusedDuplicate(benchmark::State& state)
 {
-    benchmark->Arg(32)->Arg(10'000)->Unit(benchmark::kMillisecond);
+    const juce::ScopedJuceInitialiser_GUI framework;
+    LumveyProcessor processor;
+    processor.setSequence(test::largeProgression(stepsOf(state)), false);
+    const int middle = stepsOf(state) / 2;
+    for (auto _ : state)
+        if (processor.duplicateStepAt(middle) >= 0)
+            state.SkipWithError("the edit was accepted");
 }
 
-BENCHMARK(publish)->Apply(typicalAndLarge);
-BENCHMARK(save)->Apply(typicalAndLarge);
-BENCHMARK(duplicateOnly)->Apply(typicalAndLarge);
-BENCHMARK(duplicateAndPublish)->Apply(typicalAndLarge);
+void editorScale(benchmark::internal::Benchmark* benchmark)
+{
+    for (const auto& size : test::editorScale)
+        benchmark->Arg(size.steps);
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+// The lengths at which the program's own edits stop.
+void longest(benchmark::internal::Benchmark* benchmark)
+{
+    for (const auto& size : test::editorScale)
+        if (size.steps > 32)
+            benchmark->Arg(size.steps);
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(publish)->Apply(editorScale);
+BENCHMARK(save)->Apply(editorScale);
+BENCHMARK(duplicateOnly)->Apply(editorScale);
+BENCHMARK(duplicateAndPublish)->Apply(editorScale);
+BENCHMARK(refusedDuplicate)->Apply(longest);
 
 } // namespace
 
