@@ -171,9 +171,21 @@ bool LumveyProcessor::refuse(Sequence& sequence)
     return refusal.has_value();
 }
 
+bool LumveyProcessor::refuseHeld(const Sequence& sequence)
+{
+    const auto refusal = refusalOf(sequence, savedSettings());
+    if (refusal)
+        setStatus(state::editRefusedText(*refusal));
+    return refusal.has_value();
+}
+
 void LumveyProcessor::install(Sequence sequence)
 {
-    auto published = std::make_shared<const Sequence>(std::move(sequence));
+    install(std::make_shared<const Sequence>(std::move(sequence)));
+}
+
+void LumveyProcessor::install(std::shared_ptr<const Sequence> published)
+{
     std::shared_ptr<const Sequence> previous;
     {
         const juce::ScopedLock scoped(snapshotLock);
@@ -188,7 +200,7 @@ void LumveyProcessor::install(Sequence sequence)
         onSequenceChanged();
 }
 
-void LumveyProcessor::pushUndo(Sequence earlier)
+void LumveyProcessor::pushUndo(std::shared_ptr<const Sequence> earlier)
 {
     undoStack.push_back(std::move(earlier));
     if (undoStack.size() > static_cast<size_t>(maxUndoSteps))
@@ -198,8 +210,8 @@ void LumveyProcessor::pushUndo(Sequence earlier)
 
 void LumveyProcessor::captureUndo()
 {
-    if (const auto current = currentSequence())
-        pushUndo(*current);
+    if (auto current = currentSequence())
+        pushUndo(std::move(current));
 }
 
 void LumveyProcessor::captureUndoWithNextResult()
@@ -209,11 +221,12 @@ void LumveyProcessor::captureUndoWithNextResult()
 
 void LumveyProcessor::undo()
 {
-    // Checked where it lies: a refused step back leaves both sides of the history as they were.
-    if (undoStack.empty() || refuse(undoStack.back()))
+    // Checked as it was published: a refused step back leaves both sides of the history as they
+    // were.
+    if (undoStack.empty() || refuseHeld(*undoStack.back()))
         return;
-    if (const auto current = currentSequence())
-        redoStack.push_back(*current);
+    if (auto current = currentSequence())
+        redoStack.push_back(std::move(current));
     auto earlier = std::move(undoStack.back());
     undoStack.pop_back();
     install(std::move(earlier));
@@ -222,10 +235,10 @@ void LumveyProcessor::undo()
 
 void LumveyProcessor::redo()
 {
-    if (redoStack.empty() || refuse(redoStack.back()))
+    if (redoStack.empty() || refuseHeld(*redoStack.back()))
         return;
-    if (const auto current = currentSequence())
-        undoStack.push_back(*current);
+    if (auto current = currentSequence())
+        undoStack.push_back(std::move(current));
     auto later = std::move(redoStack.back());
     redoStack.pop_back();
     install(std::move(later));

@@ -208,8 +208,12 @@ private:
     std::optional<state::Refusal> refusalOf(const Sequence& sequence, const SavedSettings& saved);
     // admit with the current settings; a refusal is told on the status line. True when refused.
     bool refuse(Sequence& sequence);
+    // The same for a progression published before (one the history holds), which is checked as
+    // it is.
+    bool refuseHeld(const Sequence& sequence);
     // Hands the progression to the editor and the player, unchecked.
     void install(Sequence sequence);
+    void install(std::shared_ptr<const Sequence> published);
     bool publish(Sequence sequence, bool edited, bool recordsUndo);
     SavedSettings savedSettings() const;
     // The state's block for this parameter tree (a copy of the processor's), these settings and
@@ -220,7 +224,7 @@ private:
     // Applies a saved state as setStateInformation does; the refusal when it is not restored.
     std::optional<state::Refusal> restoreState(const void* data, int sizeInBytes);
     // Pushes an earlier progression, dropping the oldest beyond the limit; clears the redo side.
-    void pushUndo(Sequence earlier);
+    void pushUndo(std::shared_ptr<const Sequence> earlier);
     // The audio callback's parts (ProcessorAudio.cpp).
     TransportState transportForBlock();
     void renderPreviewInstrument(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& hostMidi,
@@ -228,11 +232,13 @@ private:
 
     std::shared_ptr<const Sequence> currentSnapshot; // guarded by snapshotLock
     juce::CriticalSection snapshotLock;
-    juce::MidiBuffer midiScratch;    // generated MIDI of one block
-    juce::MidiBuffer combinedMidi;   // full build: host MIDI plus midiScratch, for the instrument
-    std::vector<Sequence> undoStack; // oldest first
-    std::vector<Sequence> redoStack; // most recently undone last
-    VoicingOptions cachedVoicing;    // the voicing last applied
+    juce::MidiBuffer midiScratch;  // generated MIDI of one block
+    juce::MidiBuffer combinedMidi; // full build: host MIDI plus midiScratch, for the instrument
+    // The history holds the published snapshots themselves: they never change, so sharing them
+    // records a step without copying the progression.
+    std::vector<std::shared_ptr<const Sequence>> undoStack; // oldest first
+    std::vector<std::shared_ptr<const Sequence>> redoStack; // most recently undone last
+    VoicingOptions cachedVoicing;                           // the voicing last applied
     // The last generation result was refused: its reason stays on the status line after the
     // batch, instead of the generation's own status.
     bool outcomeRefused = false;

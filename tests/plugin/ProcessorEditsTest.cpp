@@ -356,6 +356,29 @@ TEST_F(ProcessorEditsTest, FortyOneEditsKeepTheFortyLatestEarlierProgressions)
     EXPECT_EQ(processor->statusText, "Redo");
 }
 
+// Each step of the history is the snapshot that was published, not a copy: undo and redo publish
+// it again as it was, and the one that drops out of a full history is let go.
+TEST_F(ProcessorEditsTest, TheHistoryHoldsThePublishedSnapshotsThemselves)
+{
+    const std::weak_ptr<const Sequence> first = processor->currentSequence();
+    ASSERT_GE(processor->duplicateStepAt(0), 0);
+    const std::weak_ptr<const Sequence> second = processor->currentSequence();
+
+    processor->undo();
+    EXPECT_EQ(processor->currentSequence(), first.lock());
+    EXPECT_EQ(processor->player.pendingSequence->sequence, first.lock());
+    processor->redo();
+    EXPECT_EQ(processor->currentSequence(), second.lock());
+
+    // The first is the oldest step back; the 40th edit from here pushes it out.
+    for (int i = 0; i < LumveyProcessor::maxUndoSteps - 1; ++i)
+        ASSERT_GE(processor->duplicateStepAt(0), 0);
+    EXPECT_FALSE(first.expired());
+    ASSERT_GE(processor->duplicateStepAt(0), 0);
+    EXPECT_EQ(processor->undoCount(), LumveyProcessor::maxUndoSteps);
+    EXPECT_TRUE(first.expired());
+}
+
 TEST_F(ProcessorEditsTest, AFailedEditLeavesAFullHistoryExactlyAsItWas)
 {
     processor->setSequence(sequenceOf({chordStep(chord(0))}), false);
@@ -443,14 +466,20 @@ TEST_F(ProcessorEditsTest, AReplacedProgressionIsFreedOnTheMessageThreadOnly)
     TransportState transport;
     transport.followHost = false;
 
+    // Each published without an undo step, which would share the snapshot it replaces, so that
+    // nothing but the player holds the first once it is replaced.
+    const auto republish = [this]
+    {
+        processor->setSequence(*processor->currentSequence(), false);
+    };
     std::weak_ptr<const Sequence> first = processor->currentSequence();
     processor->player.playBlock(midi, transport, 512); // the audio thread adopts the first
-    processor->moveStep(0, 1);
+    republish();
     processor->player.playBlock(midi, transport, 512); // ... and lets it go for the second
 
     // Still alive: the audio thread did not free it.
     EXPECT_FALSE(first.expired());
-    processor->moveStep(0, 1); // the next hand-over frees it here
+    republish(); // the next hand-over frees it here
     EXPECT_TRUE(first.expired());
 }
 
