@@ -39,7 +39,7 @@ struct Shape
     int maximumSpan = 14;
 };
 
-Shape shapeFor(ChordQuality quality, VoicingStyle style)
+Shape makeShape(ChordQuality quality, VoicingStyle style)
 {
     Shape shape{chordIntervals(quality), 14};
     auto& s = shape.intervals;
@@ -88,6 +88,28 @@ Shape shapeFor(ChordQuality quality, VoicingStyle style)
     return shape;
 }
 
+// A quality's shape in a style. Every edit re-voices the whole progression, chord by chord, so
+// the shape of each quality in each style is made once; a value outside them is made in `made`.
+const Shape& shapeFor(ChordQuality quality, VoicingStyle style, Shape& made)
+{
+    constexpr int styleCount = 6;
+    static const auto shapes = []
+    {
+        std::vector<Shape> all;
+        for (const auto q : allChordQualities())
+            for (int st = 0; st < styleCount; ++st)
+                all.push_back(makeShape(q, static_cast<VoicingStyle>(st)));
+        return all;
+    }();
+    const auto q = static_cast<int>(quality);
+    const auto st = static_cast<int>(style);
+    const auto index = static_cast<std::size_t>(q) * styleCount + static_cast<std::size_t>(st);
+    if (q >= 0 && st >= 0 && st < styleCount && index < shapes.size())
+        return shapes[index];
+    made = makeShape(quality, style);
+    return made;
+}
+
 // Insertion sort for the handful of tones of one shape.
 void sortTones(int* tones, int count)
 {
@@ -124,7 +146,10 @@ struct CostContext
     const std::vector<int>* previous; // null or non-empty
 };
 
-double costOf(const Notes& notes, const CostContext& context)
+// The candidate's cost; or, as soon as it is sure to be no less than `enough`, a cost no less
+// than that. Every term adds to the sum, which so only grows, and a candidate that costs as much
+// as the best so far is never chosen: leaving it early chooses exactly as the whole sum would.
+double costOf(const Notes& notes, const CostContext& context, double enough)
 {
     double cost = 0.0;
     for (size_t i = 0; i < notes.count; ++i)
@@ -135,22 +160,33 @@ double costOf(const Notes& notes, const CostContext& context)
         else if (note > context.hi)
             cost += 6.0 * (note - context.hi);
     }
+    if (cost >= enough)
+        return cost;
 
     if (context.previous != nullptr)
     {
         const auto& previous = *context.previous;
+        const auto leading = [&](long total)
+        {
+            return 2.4 * static_cast<double>(total) /
+                   static_cast<double>(previous.size() + notes.count);
+        };
         long total = 0;
         for (size_t i = 0; i < notes.count; ++i)
             total += distanceToNearest(notes.values[i], previous.data(), previous.size());
+        // The distances the other way only add to it.
+        if (const double sure = cost + leading(total); sure >= enough)
+            return sure;
         for (const int note : previous)
             total += distanceToNearest(note, notes.values.data(), notes.count);
-        cost +=
-            2.4 * static_cast<double>(total) / static_cast<double>(previous.size() + notes.count);
+        cost += leading(total);
     }
     else
     {
         cost += 0.8 * std::abs((notes.lowest() + notes.highest()) / 2.0 - context.centre);
     }
+    if (cost >= enough)
+        return cost;
 
     for (size_t i = 0; i + 1 < notes.count; ++i)
     {
@@ -194,7 +230,8 @@ void foldIntoMidiRange(std::vector<int>& notes)
 
 Voicing voiceChord(const Chord& chord, const Voicing* previous, const VoicingOptions& options)
 {
-    const Shape shape = shapeFor(chord.quality, options.style);
+    Shape made;
+    const Shape& shape = shapeFor(chord.quality, options.style, made);
     const auto& s = shape.intervals;
     // Room is left for an added bass; the widest quality has six tones.
     const int n = static_cast<int>(std::min(s.size(), maxNotes - 1));
@@ -248,7 +285,7 @@ Voicing voiceChord(const Chord& chord, const Voicing* previous, const VoicingOpt
                     candidate.insertAtBottom(bass);
             }
 
-            const double cost = costOf(candidate, context);
+            const double cost = costOf(candidate, context, bestCost);
             if (cost < bestCost)
             {
                 bestCost = cost;

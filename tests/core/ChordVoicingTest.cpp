@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace lumvey
 {
 namespace
@@ -376,6 +378,78 @@ TEST(ChordVoicing, RevoicesAProgressionInOrder)
     const Sequence once = sequence;
     revoiceSequence(sequence, options);
     EXPECT_EQ(sequence, once);
+}
+
+// Every edit re-voices the whole progression, so the search leaves a candidate as soon as it can
+// no longer cost less than the best so far. It must choose exactly what summing every
+// candidate's whole cost chose: these fingerprints of 1,000 chords of every quality, inversion
+// and slash bass, voiced in every style, wide and narrow ranges, with and without an added bass,
+// were taken from that plain search.
+TEST(ChordVoicing, LongProgressionsKeepTheVoicingsOfThePlainSearch)
+{
+    Sequence sequence;
+    for (int i = 0; i < 1000; ++i)
+    {
+        Step step;
+        if (i % 13 != 12)
+        {
+            Chord chord = chordOf(i * 7 % 12, static_cast<ChordQuality>(i % 34));
+            chord.inversion = i % 4;
+            chord.inversionPinned = i % 5 == 0;
+            if (i % 9 == 0)
+                chord.slashBass = i * 5 % 12;
+            step.chord = chord;
+        }
+        sequence.steps.push_back(step);
+    }
+    const auto fingerprint = [](const Sequence& voiced)
+    {
+        std::uint64_t hash = 1469598103934665603ull;
+        const auto add = [&](std::uint64_t value)
+        {
+            hash = (hash ^ value) * 1099511628211ull;
+        };
+        for (const auto& step : voiced.steps)
+        {
+            for (const int note : step.notes.notes)
+                add(static_cast<std::uint64_t>(note + 1));
+            add(0xFF);
+        }
+        return hash;
+    };
+
+    const struct
+    {
+        VoicingStyle style;
+        bool addBassNote;
+        int rangeLow;
+        int rangeHigh;
+        int octaveShift;
+        std::uint64_t fingerprint;
+    } cases[] = {
+        {VoicingStyle::Close, false, 36, 72, 0, 0x3d17d15f061a3f2dull},
+        {VoicingStyle::Open, true, 36, 72, 0, 0x1b4b9a7de91abb98ull},
+        {VoicingStyle::Drop2, false, 36, 72, 0, 0x4c84bc93904693dcull},
+        {VoicingStyle::Shell, true, 36, 72, 0, 0x6c1ac096aafddbf6ull},
+        {VoicingStyle::Rootless, false, 36, 72, 0, 0xf6dfb37a257e379aull},
+        {VoicingStyle::Spread, true, 36, 72, 0, 0xae8b5e0d942f98daull},
+        {VoicingStyle::Close, true, 50, 60, -1, 0xa3379887ac2d62f9ull},
+        {VoicingStyle::Drop2, true, 24, 96, 1, 0x7ac621b323b11c04ull},
+        {VoicingStyle::Spread, false, 60, 64, 0, 0xca9fae84bc33ad13ull},
+    };
+    for (const auto& c : cases)
+    {
+        VoicingOptions options;
+        options.style = c.style;
+        options.addBassNote = c.addBassNote;
+        options.rangeLow = c.rangeLow;
+        options.rangeHigh = c.rangeHigh;
+        options.octaveShift = c.octaveShift;
+        auto voiced = sequence;
+        revoiceSequence(voiced, options);
+        EXPECT_EQ(fingerprint(voiced), c.fingerprint)
+            << voicingStyleName(c.style) << " " << c.rangeLow << ".." << c.rangeHigh;
+    }
 }
 
 TEST(ChordVoicing, StyleNames)
