@@ -127,28 +127,56 @@ std::optional<std::vector<EditedNote>> parseEditedNotes(std::string_view text)
     return notes;
 }
 
+// The attributes a step's element may hold, as places in stepAttributes().
+enum StepAttribute : std::size_t
+{
+    ghostAttribute,
+    startTicksAttribute,
+    durationTicksAttribute,
+    velocityAttribute,
+    rootAttribute,
+    qualityAttribute,
+    inversionAttribute,
+    inversionPinnedAttribute,
+    slashBassAttribute,
+    romanAttribute,
+    notesAttribute,
+    editedNotesAttribute,
+    stepAttributeCount,
+};
+
+const std::array<const juce::Identifier*, stepAttributeCount>& stepAttributes()
+{
+    static const std::array<const juce::Identifier*, stepAttributeCount> all = {
+        &ids::ghost,     &ids::startTicks, &ids::durationTicks, &ids::velocity,
+        &ids::root,      &ids::quality,    &ids::inversion,     &ids::inversionPinned,
+        &ids::slashBass, &ids::roman,      &ids::notes,         &ids::editedNotes,
+    };
+    return all;
+}
+
 // Every attribute of a step's element, in the order written, with its value as the step holds
 // it: the writer and the count of what it writes go through the same list.
 template <typename Visit>
 void forEachStepAttribute(const Step& step, std::int64_t start, Visit&& visit)
 {
-    visit(ids::ghost, !step.chord.has_value());
-    visit(ids::startTicks, toInt(start));
-    visit(ids::durationTicks, step.duration.ticks);
-    visit(ids::velocity, step.velocity);
+    visit(ghostAttribute, !step.chord.has_value());
+    visit(startTicksAttribute, toInt(start));
+    visit(durationTicksAttribute, step.duration.ticks);
+    visit(velocityAttribute, step.velocity);
     if (step.chord)
     {
         const auto& chord = *step.chord;
-        visit(ids::root, chord.root);
-        visit(ids::quality, static_cast<int>(chord.quality));
-        visit(ids::inversion, chord.inversion);
-        visit(ids::inversionPinned, chord.inversionPinned);
-        visit(ids::slashBass, chord.slashBass.value_or(-1));
-        visit(ids::roman, std::string_view(chord.roman));
+        visit(rootAttribute, chord.root);
+        visit(qualityAttribute, static_cast<int>(chord.quality));
+        visit(inversionAttribute, chord.inversion);
+        visit(inversionPinnedAttribute, chord.inversionPinned);
+        visit(slashBassAttribute, chord.slashBass.value_or(-1));
+        visit(romanAttribute, std::string_view(chord.roman));
     }
-    visit(ids::notes, step.notes.notes);
+    visit(notesAttribute, step.notes.notes);
     if (step.chord && step.editedNotes && !step.editedNotes->empty())
-        visit(ids::editedNotes, *step.editedNotes);
+        visit(editedNotesAttribute, *step.editedNotes);
 }
 
 // Each step with its start by the timing rule, in one walk rather than a start query per step,
@@ -194,22 +222,11 @@ juce::var treeValue(const std::vector<EditedNote>& notes)
 juce::ValueTree stepTree(const Step& step, std::int64_t start)
 {
     juce::ValueTree tree(ids::Step);
-    forEachStepAttribute(step, start,
-                         [&](const juce::Identifier& name, const auto& value)
-                         { tree.setProperty(name, treeValue(value), nullptr); });
+    forEachStepAttribute(
+        step, start,
+        [&](StepAttribute attribute, const auto& value)
+        { tree.setProperty(*stepAttributes()[attribute], treeValue(value), nullptr); });
     return tree;
-}
-
-// Every attribute stepTree may write.
-constexpr std::size_t stepAttributeCount = 12;
-const std::array<const juce::Identifier*, stepAttributeCount>& stepAttributes()
-{
-    static const std::array<const juce::Identifier*, stepAttributeCount> all = {
-        &ids::ghost,     &ids::startTicks, &ids::durationTicks, &ids::velocity,
-        &ids::root,      &ids::quality,    &ids::inversion,     &ids::inversionPinned,
-        &ids::slashBass, &ids::roman,      &ids::notes,         &ids::editedNotes,
-    };
-    return all;
 }
 
 // An identifier's name as written.
@@ -219,9 +236,8 @@ std::string_view nameOf(const juce::Identifier& name)
     return {text.getAddress(), text.sizeInBytes() - 1};
 }
 
-// The place of a step attribute's name among stepAttributes(), and the name; the names are few
-// and fixed, so each is measured once. Identifiers of one name share its text.
-std::pair<std::size_t, std::string_view> stepAttributeName(const juce::Identifier& name)
+// The attributes' names as written; few and fixed, so each is measured once.
+const std::array<std::string_view, stepAttributeCount>& stepAttributeNames()
 {
     static const auto names = []
     {
@@ -230,12 +246,7 @@ std::pair<std::size_t, std::string_view> stepAttributeName(const juce::Identifie
             all[i] = nameOf(*stepAttributes()[i]);
         return all;
     }();
-    const auto* address = name.getCharPointer().getAddress();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i].data() == address)
-            return {i, names[i]};
-    jassertfalse; // not an attribute of a step
-    return {names.size(), nameOf(name)};
+    return names;
 }
 
 // The bytes of a value as the writer writes it.
@@ -390,6 +401,7 @@ std::variant<Step, StepBound> readStep(const juce::ValueTree& tree, StepsSoFar& 
 StepsShape stepsShapeOf(const std::vector<Step>& steps)
 {
     StepsShape shape;
+    const auto& names = stepAttributeNames();
     std::array<bool, stepAttributeCount> used{};
     // "<Step" and "/>", and each attribute's blank, equals sign and quotes.
     const std::size_t elementBytes = 1 + nameOf(ids::Step).size() + 2;
@@ -401,14 +413,12 @@ StepsShape stepsShapeOf(const std::vector<Step>& steps)
                              int attributes = 0;
                              forEachStepAttribute(
                                  step, start,
-                                 [&](const juce::Identifier& name, const auto& value)
+                                 [&](StepAttribute attribute, const auto& value)
                                  {
-                                     const auto [index, written] = stepAttributeName(name);
                                      const auto valueBytes = writtenBytes(value);
-                                     text += attributeMarks + written.size() + valueBytes;
+                                     text += attributeMarks + names[attribute].size() + valueBytes;
                                      shape.longestValue = std::max(shape.longestValue, valueBytes);
-                                     if (index < used.size())
-                                         used[index] = true;
+                                     used[attribute] = true;
                                      ++attributes;
                                  });
                              shape.textBytes += text;
@@ -421,7 +431,7 @@ StepsShape stepsShapeOf(const std::vector<Step>& steps)
     shape.names.push_back(nameOf(ids::Step));
     for (std::size_t i = 0; i < used.size(); ++i)
         if (used[i])
-            shape.names.push_back(nameOf(*stepAttributes()[i]));
+            shape.names.push_back(names[i]);
     return shape;
 }
 
