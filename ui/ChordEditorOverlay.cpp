@@ -1,6 +1,7 @@
 #include "ui/ChordEditorOverlay.h"
 
 #include "core/ChordExplorer.h"
+#include "core/ChordSteps.h"
 #include "core/Key.h"
 #include "core/StepChordEdits.h"
 #include "ui/Theme.h"
@@ -178,40 +179,38 @@ void ChordEditorOverlay::close()
         onClose();
 }
 
+const std::vector<int>& ChordEditorOverlay::chordSteps()
+{
+    // A snapshot let go of since cannot be mistaken for one made later at its address.
+    if (sequence == nullptr)
+        indexedChordSteps.clear();
+    else if (indexedSequence.lock() != sequence)
+        indexedChordSteps = chordStepIndices(*sequence);
+    indexedSequence = sequence;
+    return indexedChordSteps;
+}
+
+// Rests are skipped; there is no wrapping round.
 void ChordEditorOverlay::previousChord()
 {
-    if (sequence == nullptr || stepIndex < 1)
-        return;
-    const int last = std::min(stepIndex, static_cast<int>(sequence->steps.size())) - 1;
-    for (int i = last; i >= 0; --i)
-    {
-        if (sequence->steps[static_cast<size_t>(i)].chord)
-        {
-            stepIndex = i;
-            refresh(true);
-            if (onSelectStep)
-                onSelectStep(stepIndex);
-            return;
-        }
-    }
+    if (sequence != nullptr && stepIndex >= 1)
+        goToChord(chordStepBefore(chordSteps(), stepIndex));
 }
 
 void ChordEditorOverlay::nextChord()
 {
-    if (sequence == nullptr)
+    if (sequence != nullptr)
+        goToChord(chordStepAfter(chordSteps(), stepIndex));
+}
+
+void ChordEditorOverlay::goToChord(int index)
+{
+    if (index < 0)
         return;
-    const int count = static_cast<int>(sequence->steps.size());
-    for (int i = std::max(stepIndex + 1, 0); i < count; ++i)
-    {
-        if (sequence->steps[static_cast<size_t>(i)].chord)
-        {
-            stepIndex = i;
-            refresh(true);
-            if (onSelectStep)
-                onSelectStep(stepIndex);
-            return;
-        }
-    }
+    stepIndex = index;
+    refresh(true);
+    if (onSelectStep)
+        onSelectStep(stepIndex);
 }
 
 void ChordEditorOverlay::setTab(Tab newTab)
@@ -257,18 +256,8 @@ void ChordEditorOverlay::refresh(bool resetView)
     resetButton.setEnabled(step->editedNotes.has_value());
     updateHint(*step);
 
-    const auto holdsChord = [this](int i)
-    {
-        return sequence->steps[static_cast<size_t>(i)].chord.has_value();
-    };
-    bool before = false;
-    for (int i = 0; i < stepIndex && !before; ++i)
-        before = holdsChord(i);
-    bool after = false;
-    for (int i = stepIndex + 1; i < static_cast<int>(sequence->steps.size()) && !after; ++i)
-        after = holdsChord(i);
-    previousButton.setEnabled(before);
-    nextButton.setEnabled(after);
+    previousButton.setEnabled(chordStepBefore(chordSteps(), stepIndex) >= 0);
+    nextButton.setEnabled(chordStepAfter(chordSteps(), stepIndex) >= 0);
 
     repaint();
 }

@@ -78,10 +78,17 @@ public:
 
 private:
     const Step* chordStep() const;
+    // The chord steps of `sequence`, found once for each snapshot it holds.
+    const std::vector<int>& chordSteps();
+    // Moves to a chord step and reports it; nothing for -1.
+    void goToChord(int index);
     void stopExplorerAudition();
     void loadPianoRoll(const Step& step, bool resetView);
     void loadExplorer(const Step& step);
     void updateHint(const Step& step);
+
+    std::weak_ptr<const Sequence> indexedSequence;
+    std::vector<int> indexedChordSteps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChordEditorOverlay)
 };

@@ -3,6 +3,7 @@
 #include "core/ChordVoicing.h"
 #include "core/RomanNumerals.h"
 #include "core/TestProgressions.h"
+#include "support/LargeProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,54 @@ TEST_F(ChordEditorOverlayTest, PreviousAndNextSkipRestsAndStopAtTheEnds)
     overlay.previousChord();
     EXPECT_NE(overlay.pianoRoll->topPitch, 127);
     EXPECT_EQ(closes, 0);
+}
+
+// In a long progression Previous and Next, and whether they are enabled, find the chords a walk
+// over the steps finds, across a long run of rests too, and follow each new snapshot.
+TEST_F(ChordEditorOverlayTest, PreviousAndNextFindTheChordsAWalkFindsInALongProgression)
+{
+    auto sequence = test::largeProgression(10'923);
+    for (int i = 3'000; i < 6'000; ++i)
+        sequence.steps[static_cast<std::size_t>(i)].chord.reset();
+    const auto walk = [](const Sequence& s, int from, int step)
+    {
+        for (int i = from + step; i >= 0 && i < static_cast<int>(s.steps.size()); i += step)
+            if (s.steps[static_cast<std::size_t>(i)].chord)
+                return i;
+        return -1;
+    };
+    const int last = static_cast<int>(sequence.steps.size()) - 1;
+    for (const int from : {0, 1, 14, 16, 2'999, 6'001, 6'017, last - 1, last})
+    {
+        SCOPED_TRACE(from);
+        const int before = walk(sequence, from, -1);
+        const int after = walk(sequence, from, 1);
+        open(from, {}, snapshot(sequence));
+        ASSERT_TRUE(overlay.isVisible());
+        EXPECT_EQ(overlay.previousButton.isEnabled(), before >= 0);
+        EXPECT_EQ(overlay.nextButton.isEnabled(), after >= 0);
+        overlay.previousChord();
+        EXPECT_EQ(overlay.stepIndex, before >= 0 ? before : from);
+        overlay.stepIndex = from;
+        overlay.nextChord();
+        EXPECT_EQ(overlay.stepIndex, after >= 0 ? after : from);
+    }
+
+    // A new snapshot with the run of rests filled with chords, then emptied further.
+    open(2'999, {}, snapshot(sequence));
+    auto filled = sequence;
+    for (int i = 3'000; i < 6'000; ++i)
+        filled.steps[static_cast<std::size_t>(i)].chord = chord(2);
+    update(filled);
+    overlay.nextChord();
+    EXPECT_EQ(overlay.stepIndex, 3'000);
+    auto emptied = sequence;
+    for (int i = 6'000; i < 7'000; ++i)
+        emptied.steps[static_cast<std::size_t>(i)].chord.reset();
+    overlay.stepIndex = 2'999;
+    update(emptied);
+    overlay.nextChord();
+    EXPECT_EQ(overlay.stepIndex, 7'000);
 }
 
 TEST_F(ChordEditorOverlayTest, LosingTheStepClosesTheOverlay)
