@@ -1,5 +1,6 @@
 #include "core/ChordExplorer.h"
 
+#include "core/ChordSteps.h"
 #include "core/ChordVoicing.h"
 #include "core/HarmonicFunctions.h"
 #include "core/Key.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -492,6 +494,59 @@ bool isChordStep(const Sequence& sequence, int index)
            sequence.steps[static_cast<size_t>(index)].chord.has_value();
 }
 
+// The steps an audition plays, in order: the chord step, and in context the chord steps before
+// and after it that exploreNeighbours finds.
+std::vector<int> phraseSteps(const Sequence& sequence, int index, bool inContext)
+{
+    const auto neighbours = exploreNeighbours(sequence, index);
+    std::vector<int> indices;
+    if (inContext && neighbours.previous >= 0)
+        indices.push_back(neighbours.previous);
+    indices.push_back(index);
+    if (inContext && neighbours.next >= 0)
+        indices.push_back(neighbours.next);
+    return indices;
+}
+
+// The steps cut to at most a bar each and laid one after another from tick 0, with the
+// progression's key, genre, metre, tempo and seed.
+Sequence layPhrase(const Sequence& sequence, std::vector<Step> steps)
+{
+    Sequence phrase;
+    phrase.key = sequence.key;
+    phrase.genre = sequence.genre;
+    phrase.timeSignature = sequence.timeSignature;
+    phrase.bpm = sequence.bpm;
+    phrase.seed = sequence.seed;
+
+    const int bar = std::max(
+        ticksPerBeat,
+        static_cast<int>(std::lround(sequence.timeSignature.beatsPerBar() * ticksPerBeat)));
+
+    int position = 0;
+    for (Step& step : steps)
+    {
+        const int duration = std::min(bar, step.duration.ticks);
+        step.duration = Beats{duration};
+        step.start = Beats{position};
+        position += duration;
+        if (step.editedNotes)
+        {
+            std::vector<EditedNote> kept;
+            for (EditedNote note : *step.editedNotes)
+            {
+                if (note.offset >= duration)
+                    continue;
+                note.length = std::min(note.length, duration - note.offset);
+                kept.push_back(note);
+            }
+            step.editedNotes = kept.empty() ? std::nullopt : std::optional(std::move(kept));
+        }
+        phrase.steps.push_back(std::move(step));
+    }
+    return phrase;
+}
+
 } // namespace
 
 std::string_view exploreFamilyName(ExploreFamily family)
@@ -666,50 +721,100 @@ std::optional<Sequence> sequenceWithReplacement(const Sequence& sequence, int in
 
 Sequence explorePhrase(const Sequence& sequence, int index, bool inContext)
 {
-    Sequence phrase;
-    phrase.key = sequence.key;
-    phrase.genre = sequence.genre;
-    phrase.timeSignature = sequence.timeSignature;
-    phrase.bpm = sequence.bpm;
-    phrase.seed = sequence.seed;
     if (!isChordStep(sequence, index))
-        return phrase;
+        return layPhrase(sequence, {});
+    std::vector<Step> steps;
+    for (const int i : phraseSteps(sequence, index, inContext))
+        steps.push_back(sequence.steps[static_cast<size_t>(i)]);
+    return layPhrase(sequence, std::move(steps));
+}
 
-    const auto neighbours = exploreNeighbours(sequence, index);
-    std::vector<int> indices;
-    if (inContext && neighbours.previous >= 0)
-        indices.push_back(neighbours.previous);
-    indices.push_back(index);
-    if (inContext && neighbours.next >= 0)
-        indices.push_back(neighbours.next);
-
-    const int bar = std::max(
-        ticksPerBeat,
-        static_cast<int>(std::lround(sequence.timeSignature.beatsPerBar() * ticksPerBeat)));
-
-    int position = 0;
-    for (const int i : indices)
+ProgressionVoicing progressionVoicingOf(const Sequence& sequence, const VoicingOptions& options)
+{
+    // As revoiceSequence voices it: each chord from the one before, rests skipped, drawn notes
+    // kept.
+    ProgressionVoicing voicing{options, std::vector<Voicing>(sequence.steps.size()), {}};
+    const Voicing* previous = nullptr;
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i)
     {
-        Step step = sequence.steps[static_cast<size_t>(i)];
-        const int duration = std::min(bar, step.duration.ticks);
-        step.duration = Beats{duration};
-        step.start = Beats{position};
-        position += duration;
-        if (step.editedNotes)
-        {
-            std::vector<EditedNote> kept;
-            for (EditedNote note : *step.editedNotes)
-            {
-                if (note.offset >= duration)
-                    continue;
-                note.length = std::min(note.length, duration - note.offset);
-                kept.push_back(note);
-            }
-            step.editedNotes = kept.empty() ? std::nullopt : std::optional(std::move(kept));
-        }
-        phrase.steps.push_back(std::move(step));
+        const auto& step = sequence.steps[i];
+        if (!step.chord)
+            continue;
+        voicing.notes[i] =
+            step.editedNotes ? step.notes : voiceChord(*step.chord, previous, options);
+        previous = &voicing.notes[i];
+        voicing.chordSteps.push_back(static_cast<int>(i));
     }
-    return phrase;
+    return voicing;
+}
+
+std::optional<Sequence> explorePhraseWithReplacement(const Sequence& sequence,
+                                                     const ProgressionVoicing& voicing, int index,
+                                                     const Chord& chord, bool inContext)
+{
+    if (!isChordStep(sequence, index))
+        return std::nullopt;
+    if (voicing.notes.size() != sequence.steps.size())
+    {
+        // Not this progression's voicing: the whole edit, as the definition has it.
+        const auto replaced = sequenceWithReplacement(sequence, index, chord, voicing.options);
+        return explorePhrase(*replaced, index, inContext);
+    }
+
+    // The steps as sequenceWithReplacement leaves them: the chord replaced, labelled in the key
+    // and voiced from the chord before it, which the replacement does not change; labels filled
+    // in where empty; and the chords after it voiced from the replacement on, until one sounds as
+    // it did, from where on every chord does.
+    const auto& options = voicing.options;
+    Step replaced = sequence.steps[static_cast<size_t>(index)];
+    replaced.editedNotes.reset();
+    replaced.chord = chord;
+    replaced.chord->roman = romanNumeralFor(chord, sequence.key);
+    const int before = chordStepBefore(voicing.chordSteps, index);
+    replaced.notes = voiceChord(
+        chord, before < 0 ? nullptr : &voicing.notes[static_cast<size_t>(before)], options);
+
+    const auto played = phraseSteps(sequence, index, inContext);
+    // The phrase's chords after the replacement (a wrapped previous one lies after it too), in
+    // order, voiced by one walk.
+    std::vector<int> after;
+    std::copy_if(played.begin(), played.end(), std::back_inserter(after),
+                 [index](int i) { return i > index; });
+    std::sort(after.begin(), after.end());
+    std::vector<Voicing> afterNotes;
+    auto later = std::upper_bound(voicing.chordSteps.begin(), voicing.chordSteps.end(), index);
+    Voicing leading = replaced.notes;
+    bool converged = false;
+    for (const int wanted : after)
+    {
+        for (; !converged && later != voicing.chordSteps.end() && *later <= wanted; ++later)
+        {
+            const auto& step = sequence.steps[static_cast<size_t>(*later)];
+            const auto& was = voicing.notes[static_cast<size_t>(*later)];
+            auto now = step.editedNotes ? was : voiceChord(*step.chord, &leading, options);
+            converged = now == was;
+            leading = std::move(now);
+        }
+        afterNotes.push_back(converged ? voicing.notes[static_cast<size_t>(wanted)] : leading);
+    }
+
+    std::vector<Step> steps;
+    for (const int i : played)
+    {
+        if (i == index)
+        {
+            steps.push_back(replaced);
+            continue;
+        }
+        Step step = sequence.steps[static_cast<size_t>(i)];
+        if (step.chord->roman.empty())
+            step.chord->roman = romanNumeralFor(*step.chord, sequence.key);
+        step.notes = i < index ? voicing.notes[static_cast<size_t>(i)]
+                               : afterNotes[static_cast<size_t>(
+                                     std::find(after.begin(), after.end(), i) - after.begin())];
+        steps.push_back(std::move(step));
+    }
+    return layPhrase(sequence, std::move(steps));
 }
 
 } // namespace lumvey

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Sequence.h"
+#include "core/Voicing.h"
 
 #include <optional>
 #include <string>
@@ -56,5 +57,24 @@ std::optional<Sequence> sequenceWithReplacement(const Sequence& sequence, int in
                                                 const Chord& chord, const VoicingOptions& options);
 // The step (and, in context, its neighbours) cut to at most a bar each and laid from tick 0.
 Sequence explorePhrase(const Sequence& sequence, int index, bool inContext);
+
+// The notes revoiceSequence gives each step of a progression with one set of voicing options
+// (none for a rest), and where its chord steps lie: worked out once for a progression, so that
+// hearing one chord after another in its place voices only the chords the replacement reaches.
+struct ProgressionVoicing
+{
+    VoicingOptions options;
+    std::vector<Voicing> notes;  // per step
+    std::vector<int> chordSteps; // the indices of the chord steps, ascending
+};
+ProgressionVoicing progressionVoicingOf(const Sequence& sequence, const VoicingOptions& options);
+
+// explorePhrase(*sequenceWithReplacement(sequence, index, chord, voicing.options), index,
+// inContext) for the progression's voicing, without copying or voicing the whole progression:
+// each chord is voiced from the one before, so only the replacement is voiced, and the chords
+// after it until one sounds as it did. Empty where sequenceWithReplacement is.
+std::optional<Sequence> explorePhraseWithReplacement(const Sequence& sequence,
+                                                     const ProgressionVoicing& voicing, int index,
+                                                     const Chord& chord, bool inContext);
 
 } // namespace lumvey

@@ -4,6 +4,7 @@
 #include "core/ChordVoicing.h"
 #include "core/HarmonicFunctions.h"
 #include "tests/core/TestProgressions.h"
+#include "tests/support/LargeProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -754,6 +755,97 @@ TEST(ExplorePhrase, ClipsDrawnNotes)
 
     sequence.steps[0].editedNotes = std::vector<EditedNote>{{60, 384, 96}, {62, 500, 10}};
     EXPECT_FALSE(explorePhrase(sequence, 0, false).steps[0].editedNotes);
+}
+
+// Hearing another chord in a step's place, worked out from the progression voiced once, plays
+// exactly the phrase of the progression with the chord replaced: in a long progression, at its
+// ends, beside rests, drawn notes and labels left empty, at the edges of a loop that wraps, and
+// with voicing options the progression was voiced with or not (then the chords after the
+// replacement are voiced again until one sounds as before).
+TEST(ExplorePhraseWithReplacement, PlaysThePhraseOfTheProgressionWithTheChordReplaced)
+{
+    auto sequence = test::largeProgression(10'923);
+    for (std::size_t i = 5; i < sequence.steps.size(); i += 41)
+        if (sequence.steps[i].chord)
+            sequence.steps[i].chord->roman.clear();
+    const int last = static_cast<int>(sequence.steps.size()) - 1;
+
+    VoicingOptions asVoiced;
+    VoicingOptions wide;
+    wide.style = VoicingStyle::Drop2;
+    wide.addBassNote = true;
+    VoicingOptions narrow;
+    narrow.style = VoicingStyle::Spread;
+    narrow.rangeLow = 55;
+    narrow.rangeHigh = 62;
+    narrow.octaveShift = -1;
+
+    struct Loop
+    {
+        int start;
+        int end;
+    };
+    const Loop loops[] = {{0, -1}, {1'000, 2'001}};
+    // Chord steps: the first, the last, beside a rest (15, 31), with drawn notes (100) or beside
+    // them, with an empty label (5) or beside it, the middle, a loop's first and last.
+    const int indices[] = {0,   1,   3,     4,     6,     14,       16,  99,
+                           100, 101, 5'461, 1'000, 2'000, last - 1, last};
+    const Chord replacements[] = {chordOf("Bb7"), chordOf("F/A"), chordOf("C")};
+    const VoicingOptions* optionSets[] = {&asVoiced, &wide, &narrow};
+
+    for (const auto& loop : loops)
+    {
+        sequence.loopStart = loop.start;
+        sequence.loopEnd = loop.end;
+        for (const auto* options : optionSets)
+        {
+            const auto voicing = progressionVoicingOf(sequence, *options);
+            for (const int index : indices)
+                for (const auto& chord : replacements)
+                    for (const bool inContext : {false, true})
+                    {
+                        SCOPED_TRACE(testing::Message()
+                                     << "loop from " << loop.start << ", step " << index << ", "
+                                     << chord.symbol(false) << (inContext ? ", in context" : ""));
+                        const auto replaced =
+                            sequenceWithReplacement(sequence, index, chord, *options);
+                        ASSERT_TRUE(replaced);
+                        const auto phrase = explorePhraseWithReplacement(sequence, voicing, index,
+                                                                         chord, inContext);
+                        ASSERT_TRUE(phrase);
+                        EXPECT_EQ(*phrase, explorePhrase(*replaced, index, inContext));
+                    }
+        }
+    }
+
+    // A rest or no step has no phrase; a voicing of another progression is not used.
+    const auto voicing = progressionVoicingOf(sequence, asVoiced);
+    EXPECT_FALSE(explorePhraseWithReplacement(sequence, voicing, 15, chordOf("C"), true));
+    EXPECT_FALSE(explorePhraseWithReplacement(sequence, voicing, last + 1, chordOf("C"), true));
+    const auto shorter = test::largeProgression(32);
+    EXPECT_EQ(*explorePhraseWithReplacement(shorter, voicing, 8, chordOf("Dm"), true),
+              explorePhrase(*sequenceWithReplacement(shorter, 8, chordOf("Dm"), {}), 8, true));
+}
+
+// The voicing worked out once is revoiceSequence's, step by step, and its chord steps are those
+// that are no rest.
+TEST(ExplorePhraseWithReplacement, TheProgressionsVoicingIsRevoiceSequences)
+{
+    auto sequence = test::largeProgression(2'731);
+    VoicingOptions options;
+    options.style = VoicingStyle::Open;
+    const auto voicing = progressionVoicingOf(sequence, options);
+    auto revoiced = sequence;
+    revoiceSequence(revoiced, options);
+    ASSERT_EQ(voicing.notes.size(), revoiced.steps.size());
+    std::vector<int> chordSteps;
+    for (std::size_t i = 0; i < revoiced.steps.size(); ++i)
+    {
+        EXPECT_EQ(voicing.notes[i], revoiced.steps[i].notes) << i;
+        if (revoiced.steps[i].chord)
+            chordSteps.push_back(static_cast<int>(i));
+    }
+    EXPECT_EQ(voicing.chordSteps, chordSteps);
 }
 
 TEST(ExploreFamily, Names)
