@@ -90,6 +90,8 @@ void LumveyEditor::chordEditorStepSelected(int index)
 
 void LumveyEditor::chordEditorClosed()
 {
+    // The explorer's previews are over until it opens again.
+    previewVoicing.reset();
     if (isShowing())
         grabKeyboardFocus();
 }
@@ -106,26 +108,42 @@ bool LumveyEditor::explorerAudition(int index, std::optional<Chord> chord, bool 
     if (followHost && processor.hostPlaying.load())
         return false;
 
-    std::optional<Sequence> alternative;
+    // Another chord is heard in the progression as the replacement would leave it, voiced anew;
+    // the progression's own voicing is worked out once for it, not at every preview.
+    std::optional<Sequence> phrase;
     if (chord)
     {
-        alternative =
-            sequenceWithReplacement(*sequence, index, *chord, processor.currentVoicingOptions());
-        if (!alternative)
+        phrase = explorePhraseWithReplacement(
+            *sequence, previewVoicingOf(sequence, processor.currentVoicingOptions()), index, *chord,
+            inContext);
+        if (!phrase)
             return false;
     }
-
-    const auto phrase = explorePhrase(alternative ? *alternative : *sequence, index, inContext);
-    const double length = phrase.totalBeats();
+    else
+    {
+        phrase = explorePhrase(*sequence, index, inContext);
+    }
+    const double length = phrase->totalBeats();
     std::vector<NoteEvent> events;
     events.reserve(SequencePlayer::previewRoom);
-    renderEvents(phrase, processor.currentPlayFeel(), 0.0, length, events,
+    renderEvents(*phrase, processor.currentPlayFeel(), 0.0, length, events,
                  SequencePlayer::previewRoom);
     for (auto& event : events)
         event.endBeat = std::min(event.endBeat, length);
 
     processor.playPreview(events);
     return true;
+}
+
+const ProgressionVoicing&
+LumveyEditor::previewVoicingOf(const std::shared_ptr<const Sequence>& sequence,
+                               const VoicingOptions& options)
+{
+    // A snapshot let go of since cannot be mistaken for one made later at its address.
+    if (previewVoiced.lock() != sequence || !previewVoicing || previewVoicing->options != options)
+        previewVoicing = progressionVoicingOf(*sequence, options);
+    previewVoiced = sequence;
+    return *previewVoicing;
 }
 
 void LumveyEditor::explorerStopAudition()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ChordExplorer.h"
 #include "core/Sequence.h"
 #include "ui/ChordEditorOverlay.h"
 #include "ui/CreativeBar.h"
@@ -150,6 +151,10 @@ public:
 
 private:
     void timerCallback() override;
+    // The voicing of the progression that the explorer's previews of other chords start from,
+    // worked out once for each snapshot and set of voicing options (EditorChordHandlers.cpp).
+    const ProgressionVoicing& previewVoicingOf(const std::shared_ptr<const Sequence>& sequence,
+                                               const VoicingOptions& options);
     // A Generate press starts waiting for its takes (or for the takes of the request still
     // running, when the press is dropped).
     void beginWaiting();
@@ -165,6 +170,8 @@ private:
     void settleFocusOnce();
 
     bool focusSettled = false;
+    std::weak_ptr<const Sequence> previewVoiced;
+    std::optional<ProgressionVoicing> previewVoicing;
     // Declared after the components it watches, so it lets go of them first.
     KeyboardHandBack keyboardHandBack{*this};
     ClickedFieldKeeper clickedFieldKeeper{*this};

@@ -1,7 +1,9 @@
 #include "core/ChordExplorer.h"
 #include "core/ChordVoicing.h"
+#include "core/NoteRendering.h"
 #include "core/TestProgressions.h"
 #include "plugin/PluginProcessor.h"
+#include "support/LargeProgressions.h"
 #include "support/ParameterValues.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
@@ -631,6 +633,75 @@ TEST_F(EditorChordHandlersTest, ExplorerPreviewsPlayThePhraseUnlessAHostIsRunnin
         EXPECT_FALSE(processor().playing.load());
         EXPECT_EQ(processor().paused.load(), c.internalPlaying);
     }
+}
+
+// In a long progression, the explorer's preview of another chord plays the phrase of the
+// progression with that chord in place, voiced anew, after every kind of change of the
+// progression or of its voicing: the voicing the previews start from is worked out once for each.
+TEST_F(EditorChordHandlersTest, AnExplorerPreviewFollowsEveryChangeOfALongProgression)
+{
+    // The phrase the definition plays: the whole progression with the chord replaced.
+    const auto plainPreview = [this](int index, const Chord& chord, bool inContext)
+    {
+        const auto replaced =
+            sequenceWithReplacement(current(), index, chord, processor().currentVoicingOptions());
+        const auto phrase = explorePhrase(*replaced, index, inContext);
+        const double length = phrase.totalBeats();
+        std::vector<NoteEvent> events;
+        renderEvents(phrase, processor().currentPlayFeel(), 0.0, length, events,
+                     SequencePlayer::previewRoom);
+        for (auto& event : events)
+            event.endBeat = std::min(event.endBeat, length);
+        return events;
+    };
+    const int index = 1'000;
+    const auto expectPreviewsAsDefined = [&](const char* after)
+    {
+        SCOPED_TRACE(after);
+        for (const auto& chord : {test::chord(10, ChordQuality::DominantSeventh), test::chord(2)})
+            for (const bool inContext : {false, true})
+            {
+                forgetRequests();
+                ASSERT_TRUE(overlay().explorer.onAudition(index, chord, inContext));
+                EXPECT_EQ(player().previewEvents, plainPreview(index, chord, inContext));
+            }
+    };
+
+    auto sequence = test::largeProgression(2'731);
+    processor().setSequence(sequence, false);
+    open(index, Tab::Explore);
+    expectPreviewsAsDefined("a new progression");
+
+    // The chord before the step leads into the replacement.
+    processor().setStepChord(index - 1, test::chord(4, ChordQuality::Minor));
+    expectPreviewsAsDefined("an edit");
+    processor().undo();
+    expectPreviewsAsDefined("undo");
+    processor().redo();
+    expectPreviewsAsDefined("redo");
+    setParameter("voicingStyle", 2.0f);
+    expectPreviewsAsDefined("another voicing style, before the progression is voiced with it");
+    processor().handleUpdateNowIfNeeded();
+    expectPreviewsAsDefined("the progression voiced with it");
+
+    auto restored = sequence;
+    VoicingOptions higher;
+    higher.rangeLow += 7;
+    revoiceSequence(restored, higher);
+    LumveyProcessor other;
+    other.setSequence(restored, false);
+    juce::MemoryBlock state;
+    other.getStateInformation(state);
+    processor().setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_EQ(processor().statusText, "Restored from project");
+    expectPreviewsAsDefined("a restored state");
+
+    GenerationController::Outcome outcome;
+    outcome.sequence = sequence;
+    outcome.sequence.steps[static_cast<std::size_t>(index) - 1].chord = test::chord(11);
+    outcome.label = "Built-in";
+    processor().applyOutcome(outcome);
+    expectPreviewsAsDefined("a generation result");
 }
 
 TEST_F(EditorChordHandlersTest, AnExplorerProposalReplacesTheChordOnlyWhileItIsUnchanged)
