@@ -1,0 +1,156 @@
+// What the editor costs the message thread when the progression changes, at the lengths the
+// editor is measured at (32 steps, and the longest progressions of 64-beat, 16-beat and one-beat
+// chords): a progression published (the processor checks and hands it over, and the editor's
+// refresh runs), and Ctrl+D on the selected step (the duplicate, its check, its undo step and
+// the refresh), alone and with the whole editor painted afterwards. The duplicate starts one step
+// short of the length, where it is accepted; at the length itself it is refused.
+#include "../plugin/BenchmarkHome.h"
+#include "plugin/PluginProcessor.h"
+#include "support/LargeProgressions.h"
+#include "ui/PluginEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+
+using namespace lumvey;
+
+// A processor in the benchmark's home folder with its editor at the default size.
+struct EditorSetup
+{
+    EditorSetup()
+    {
+        processor.editorFactory = &createLumveyEditor;
+        editor.reset(dynamic_cast<LumveyEditor*>(processor.createEditorIfNeeded()));
+        editor->setSize(1000, 720);
+    }
+
+    ~EditorSetup()
+    {
+        processor.editorBeingDeleted(editor.get());
+        editor.reset();
+    }
+
+    // Publishes the progression with the middle step selected, as after a click on it.
+    void show(const Sequence& sequence)
+    {
+        processor.setSequence(sequence, false);
+        editor->selectStep(static_cast<int>(sequence.steps.size()) / 2);
+    }
+
+    // Ctrl+D, as the key reaches the editor.
+    bool duplicateSelected()
+    {
+        const auto before = processor.currentSequence();
+        editor->keyPressed(juce::KeyPress('d', juce::ModifierKeys::commandModifier, 'd'));
+        return processor.currentSequence() != before;
+    }
+
+    void paint()
+    {
+        juce::Graphics g(image);
+        editor->paintEntireComponent(g, false);
+        benchmark::DoNotOptimize(image.getPixelAt(500, 400));
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    LumveyProcessor processor;
+    std::unique_ptr<LumveyEditor> editor;
+    juce::Image image{juce::Image::ARGB, 1000, 720, true, juce::SoftwareImageType()};
+};
+
+int stepsOf(const benchmark::State& state)
+{
+    return static_cast<int>(state.range(0));
+}
+
+Sequence oneShortOf(int steps)
+{
+    return test::largeProgression(steps - 1, test::ticksPerStepFor(steps));
+}
+
+// A new progression published: the check, the hand-over to the player and the editor's refresh.
+void refreshAfterPublishing(benchmark::State& state)
+{
+    EditorSetup setup;
+    const auto sequence = test::largeProgression(stepsOf(state));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto copy = sequence;
+        state.ResumeTiming();
+        if (!setup.processor.setSequence(std::move(copy), false))
+            state.SkipWithError("the progression was refused");
+    }
+}
+
+void duplicate(benchmark::State& state, bool paint)
+{
+    EditorSetup setup;
+    const auto sequence = oneShortOf(stepsOf(state));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        setup.show(sequence);
+        if (paint)
+            setup.paint();
+        state.ResumeTiming();
+        if (!setup.duplicateSelected())
+            state.SkipWithError("the duplicate was refused");
+        if (paint)
+            setup.paint();
+    }
+}
+
+// Ctrl+D: the duplicate with the editor's refresh.
+void duplicateAndRefresh(benchmark::State& state)
+{
+    duplicate(state, false);
+}
+
+// The same, and the whole editor painted with the new progression.
+void duplicateRefreshAndRepaint(benchmark::State& state)
+{
+    duplicate(state, true);
+}
+
+// Ctrl+D at the length itself: refused, so nothing is published or refreshed.
+void refusedDuplicate(benchmark::State& state)
+{
+    EditorSetup setup;
+    setup.show(test::largeProgression(stepsOf(state)));
+    for (auto _ : state)
+        if (setup.duplicateSelected())
+            state.SkipWithError("the duplicate was accepted");
+}
+
+void editorScale(benchmark::internal::Benchmark* benchmark)
+{
+    for (const auto& size : test::editorScale)
+        benchmark->Arg(size.steps);
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+// The lengths at which the program's own edits stop.
+void longest(benchmark::internal::Benchmark* benchmark)
+{
+    for (const auto& size : test::editorScale)
+        if (size.steps > 32)
+            benchmark->Arg(size.steps);
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(refreshAfterPublishing)->Apply(editorScale);
+BENCHMARK(duplicateAndRefresh)->Apply(editorScale);
+BENCHMARK(duplicateRefreshAndRepaint)->Apply(editorScale);
+BENCHMARK(refusedDuplicate)->Apply(longest);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return lumvey::bench::runInTemporaryHome(argc, argv);
+}
