@@ -5,9 +5,9 @@
 // to save and to duplicate a step of (the edit itself, without publishing), so the check's share
 // can be read off.
 #include "BenchmarkHome.h"
+#include "EditorScale.h"
 #include "core/StepTimingEdits.h"
 #include "plugin/PluginProcessor.h"
-#include "support/LargeProgressions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,22 +16,11 @@ namespace
 
 using namespace lumvey;
 
-int stepsOf(const benchmark::State& state)
-{
-    return static_cast<int>(state.range(0));
-}
-
-// One step short of the length, in chords of that length's size: a duplicate takes it there.
-Sequence oneShortOf(int steps)
-{
-    return test::largeProgression(steps - 1, test::ticksPerStepFor(steps));
-}
-
 void publish(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     LumveyProcessor processor;
-    const auto sequence = test::largeProgression(stepsOf(state));
+    const auto sequence = test::largeProgression(bench::stepsOf(state));
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -46,7 +35,7 @@ void save(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     LumveyProcessor processor;
-    processor.setSequence(test::largeProgression(stepsOf(state)), false);
+    processor.setSequence(test::largeProgression(bench::stepsOf(state)), false);
     juce::MemoryBlock block;
     for (auto _ : state)
     {
@@ -59,7 +48,7 @@ void save(benchmark::State& state)
 // The edit alone: a copy of the progression with its middle step duplicated and re-voiced.
 void duplicateOnly(benchmark::State& state)
 {
-    const auto sequence = oneShortOf(stepsOf(state));
+    const auto sequence = bench::oneShortOf(bench::stepsOf(state));
     const int middle = static_cast<int>(sequence.steps.size()) / 2;
     for (auto _ : state)
     {
@@ -74,7 +63,7 @@ void duplicateAndPublish(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     LumveyProcessor processor;
-    const auto sequence = oneShortOf(stepsOf(state));
+    const auto sequence = bench::oneShortOf(bench::stepsOf(state));
     const int middle = static_cast<int>(sequence.steps.size()) / 2;
     for (auto _ : state)
     {
@@ -92,34 +81,18 @@ void refusedDuplicate(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     LumveyProcessor processor;
-    processor.setSequence(test::largeProgression(stepsOf(state)), false);
-    const int middle = stepsOf(state) / 2;
+    processor.setSequence(test::largeProgression(bench::stepsOf(state)), false);
+    const int middle = bench::stepsOf(state) / 2;
     for (auto _ : state)
         if (processor.duplicateStepAt(middle) >= 0)
             state.SkipWithError("the edit was accepted");
 }
 
-void editorScale(benchmark::internal::Benchmark* benchmark)
-{
-    for (const auto& size : test::editorScale)
-        benchmark->Arg(size.steps);
-    benchmark->Unit(benchmark::kMillisecond);
-}
-
-// The lengths at which the program's own edits stop.
-void longest(benchmark::internal::Benchmark* benchmark)
-{
-    for (const auto& size : test::editorScale)
-        if (size.steps > 32)
-            benchmark->Arg(size.steps);
-    benchmark->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(publish)->Apply(editorScale);
-BENCHMARK(save)->Apply(editorScale);
-BENCHMARK(duplicateOnly)->Apply(editorScale);
-BENCHMARK(duplicateAndPublish)->Apply(editorScale);
-BENCHMARK(refusedDuplicate)->Apply(longest);
+BENCHMARK(publish)->Apply(bench::editorScale);
+BENCHMARK(save)->Apply(bench::editorScale);
+BENCHMARK(duplicateOnly)->Apply(bench::editorScale);
+BENCHMARK(duplicateAndPublish)->Apply(bench::editorScale);
+BENCHMARK(refusedDuplicate)->Apply(bench::longestProgressions);
 
 } // namespace
 

@@ -5,8 +5,8 @@
 // the refresh), alone and with the whole editor painted afterwards. The duplicate starts one step
 // short of the length, where it is accepted; at the length itself it is refused.
 #include "../plugin/BenchmarkHome.h"
+#include "../plugin/EditorScale.h"
 #include "plugin/PluginProcessor.h"
-#include "support/LargeProgressions.h"
 #include "ui/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -62,21 +62,11 @@ struct EditorSetup
     juce::Image image{juce::Image::ARGB, 1000, 720, true, juce::SoftwareImageType()};
 };
 
-int stepsOf(const benchmark::State& state)
-{
-    return static_cast<int>(state.range(0));
-}
-
-Sequence oneShortOf(int steps)
-{
-    return test::largeProgression(steps - 1, test::ticksPerStepFor(steps));
-}
-
 // A new progression published: the check, the hand-over to the player and the editor's refresh.
 void refreshAfterPublishing(benchmark::State& state)
 {
     EditorSetup setup;
-    const auto sequence = test::largeProgression(stepsOf(state));
+    const auto sequence = test::largeProgression(bench::stepsOf(state));
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -90,7 +80,7 @@ void refreshAfterPublishing(benchmark::State& state)
 void duplicate(benchmark::State& state, bool paint)
 {
     EditorSetup setup;
-    const auto sequence = oneShortOf(stepsOf(state));
+    const auto sequence = bench::oneShortOf(bench::stepsOf(state));
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -121,32 +111,16 @@ void duplicateRefreshAndRepaint(benchmark::State& state)
 void refusedDuplicate(benchmark::State& state)
 {
     EditorSetup setup;
-    setup.show(test::largeProgression(stepsOf(state)));
+    setup.show(test::largeProgression(bench::stepsOf(state)));
     for (auto _ : state)
         if (setup.duplicateSelected())
             state.SkipWithError("the duplicate was accepted");
 }
 
-void editorScale(benchmark::internal::Benchmark* benchmark)
-{
-    for (const auto& size : test::editorScale)
-        benchmark->Arg(size.steps);
-    benchmark->Unit(benchmark::kMillisecond);
-}
-
-// The lengths at which the program's own edits stop.
-void longest(benchmark::internal::Benchmark* benchmark)
-{
-    for (const auto& size : test::editorScale)
-        if (size.steps > 32)
-            benchmark->Arg(size.steps);
-    benchmark->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(refreshAfterPublishing)->Apply(editorScale);
-BENCHMARK(duplicateAndRefresh)->Apply(editorScale);
-BENCHMARK(duplicateRefreshAndRepaint)->Apply(editorScale);
-BENCHMARK(refusedDuplicate)->Apply(longest);
+BENCHMARK(refreshAfterPublishing)->Apply(bench::editorScale);
+BENCHMARK(duplicateAndRefresh)->Apply(bench::editorScale);
+BENCHMARK(duplicateRefreshAndRepaint)->Apply(bench::editorScale);
+BENCHMARK(refusedDuplicate)->Apply(bench::longestProgressions);
 
 } // namespace
 
