@@ -257,8 +257,13 @@ void LumveyEditor::moveStep(int index, Beats start)
     const auto current = processor.currentSequence();
     if (index < 0 || index >= stepCount(current))
         return;
+    // A step the program's own timing edits or a restore have placed holds its start; only one
+    // that follows the steps before it needs them walked.
+    const auto& step = current->steps[static_cast<size_t>(index)];
     const auto currentStart =
-        static_cast<std::int32_t>(std::lround(current->stepStartBeat(index) * ticksPerBeat));
+        step.start
+            ? step.start->ticks
+            : static_cast<std::int32_t>(std::lround(current->stepStartBeat(index) * ticksPerBeat));
     if (start.ticks == currentStart)
     {
         selectStep(index);

@@ -9,6 +9,7 @@
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateLimits.h"
+#include "support/LargeProgressions.h"
 #include "support/ParameterValues.h"
 #include "ui/ComponentHarness.h"
 #include "ui/EditorFixture.h"
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -646,6 +649,38 @@ TEST_F(EditorHandlers, AMoveThatChangesNothingKeepsAFullHistoryWhole)
         processor.undo();
     EXPECT_EQ(symbolsOf(*current()), (std::vector<std::string>{"C", "Dm"}));
     EXPECT_EQ(current()->source, static_cast<int>(SequenceSource::BuiltIn));
+}
+
+// Whether a drop moves a step is told from where the step starts by the timing rule: the start a
+// step holds, or where the steps before it end, in a long progression whose steps hold their
+// starts (as after a timing edit or a restore), one whose steps follow each other, and one that
+// mixes them, with a step placed over the others.
+TEST_F(EditorHandlers, ADropWhereTheStepStartsOnlySelectsItInALongProgression)
+{
+    auto following = test::largeProgression(2'731);
+    auto held = following;
+    materialiseStepStarts(held);
+    auto mixed = following;
+    mixed.steps[1'500].start = Beats{96};
+    mixed.steps[2'000].start = held.steps[2'000].start;
+    for (const auto* sequence : {&held, &following, &mixed})
+        for (const int index : {0, 1, 1'499, 1'500, 1'501, 2'000, 2'001, 2'730})
+        {
+            SCOPED_TRACE(testing::Message() << "step " << index << " of the "
+                                            << (sequence == &held        ? "held"
+                                                : sequence == &following ? "following"
+                                                                         : "mixed")
+                                            << " starts");
+            load(*sequence);
+            const auto start =
+                static_cast<std::int32_t>(std::lround(sequence->stepStartBeat(index) * 96));
+            const auto before = current();
+            const int undoSteps = processor.undoCount();
+            editor.moveStep(index, Beats{start});
+            EXPECT_EQ(current(), before);
+            EXPECT_EQ(processor.undoCount(), undoSteps);
+            EXPECT_EQ(editor.sequenceView.selectedIndex, index);
+        }
 }
 
 // --- Scale and feel ----------------------------------------------------------------------------
