@@ -734,14 +734,14 @@ ProgressionVoicing progressionVoicingOf(const Sequence& sequence, const VoicingO
     // As revoiceSequence voices it: each chord from the one before, rests skipped, drawn notes
     // kept.
     ProgressionVoicing voicing{options, std::vector<Voicing>(sequence.steps.size()), {}};
+    ChordVoicer voicer(options);
     const Voicing* previous = nullptr;
     for (std::size_t i = 0; i < sequence.steps.size(); ++i)
     {
         const auto& step = sequence.steps[i];
         if (!step.chord)
             continue;
-        voicing.notes[i] =
-            step.editedNotes ? step.notes : voiceChord(*step.chord, previous, options);
+        voicing.notes[i] = step.editedNotes ? step.notes : voicer.voice(*step.chord, previous);
         previous = &voicing.notes[i];
         voicing.chordSteps.push_back(static_cast<int>(i));
     }

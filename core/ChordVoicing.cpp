@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -325,8 +326,36 @@ Voicing voiceChord(const Chord& chord, const Voicing* previous, const VoicingOpt
     return voicing;
 }
 
+ChordVoicer::ChordVoicer(const VoicingOptions& voicingOptions) : options(voicingOptions) {}
+
+std::size_t ChordVoicer::Hash::operator()(const std::vector<int>& values) const
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const int value : values)
+        hash = (hash ^ static_cast<std::uint32_t>(value)) * 1099511628211ull;
+    return static_cast<std::size_t>(hash);
+}
+
+const Voicing& ChordVoicer::voice(const Chord& chord, const Voicing* previous)
+{
+    constexpr std::size_t keptAtMost = 4096;
+    // No notes before the chord are the same to voiceChord as none.
+    key.assign({chord.root, static_cast<int>(chord.quality), chord.inversion,
+                chord.inversionPinned ? 1 : 0, chord.slashBass ? 1 : 0,
+                chord.slashBass.value_or(0)});
+    if (previous != nullptr)
+        key.insert(key.end(), previous->notes.begin(), previous->notes.end());
+    if (const auto found = voiced.find(key); found != voiced.end())
+        return found->second;
+    latest = voiceChord(chord, previous, options);
+    if (voiced.size() < keptAtMost)
+        voiced.emplace(key, latest);
+    return latest;
+}
+
 void revoiceSequence(Sequence& sequence, const VoicingOptions& options)
 {
+    ChordVoicer voicer(options);
     const Voicing* previous = nullptr;
     for (auto& step : sequence.steps)
     {
@@ -337,7 +366,7 @@ void revoiceSequence(Sequence& sequence, const VoicingOptions& options)
             continue;
         }
         if (!step.editedNotes)
-            step.notes = voiceChord(*step.chord, previous, options);
+            step.notes = voicer.voice(*step.chord, previous);
         previous = &step.notes;
     }
 }

@@ -1,6 +1,7 @@
 #include "core/ChordVoicing.h"
 
 #include "tests/core/TestProgressions.h"
+#include "tests/support/LargeProgressions.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +451,69 @@ TEST(ChordVoicing, LongProgressionsKeepTheVoicingsOfThePlainSearch)
         EXPECT_EQ(fingerprint(voiced), c.fingerprint)
             << voicingStyleName(c.style) << " " << c.rangeLow << ".." << c.rangeHigh;
     }
+}
+
+// A long progression is voiced from what the same chord after the same notes was voiced as before
+// in it: exactly what voicing each chord from the one before gives, in a progression that repeats
+// itself, in one that hardly does (beyond what is kept of it), with drawn notes and rests.
+TEST(ChordVoicing, ALongProgressionIsVoicedAsChordAfterChord)
+{
+    const auto chordByChord = [](Sequence sequence, const VoicingOptions& options)
+    {
+        const Voicing* previous = nullptr;
+        for (auto& step : sequence.steps)
+        {
+            if (!step.chord)
+            {
+                step.notes.notes.clear();
+                step.editedNotes.reset();
+                continue;
+            }
+            if (!step.editedNotes)
+                step.notes = voiceChord(*step.chord, previous, options);
+            previous = &step.notes;
+        }
+        return sequence;
+    };
+
+    auto repeating = test::largeProgression(10'923);
+    Sequence varied;
+    std::uint64_t state = 20261214;
+    const auto next = [&state](int below)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(below));
+    };
+    for (int i = 0; i < 6'000; ++i)
+    {
+        Step step;
+        if (next(9) != 0)
+        {
+            Chord chord = chordOf(next(12), static_cast<ChordQuality>(next(34)));
+            chord.inversion = next(4);
+            chord.inversionPinned = next(2) == 0;
+            if (next(5) == 0)
+                chord.slashBass = next(12);
+            step.chord = chord;
+            if (next(40) == 0)
+            {
+                step.notes.notes = {36 + next(24), 60 + next(24)};
+                step.editedNotes = std::vector<EditedNote>{{step.notes.notes[0], 0, 96}};
+            }
+        }
+        varied.steps.push_back(step);
+    }
+
+    for (const auto* sequence : {&repeating, &varied})
+        for (const auto style : allVoicingStyles())
+        {
+            SCOPED_TRACE(voicingStyleName(style));
+            const auto options = optionsWith(style, style == VoicingStyle::Drop2);
+            auto voiced = *sequence;
+            revoiceSequence(voiced, options);
+            EXPECT_TRUE(voiced == chordByChord(*sequence, options))
+                << (sequence == &repeating ? "repeating" : "varied");
+        }
 }
 
 TEST(ChordVoicing, StyleNames)
