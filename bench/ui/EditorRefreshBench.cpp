@@ -6,12 +6,15 @@
 // short of the length, where it is accepted; at the length itself it is refused.
 #include "../plugin/BenchmarkHome.h"
 #include "../plugin/EditorScale.h"
+#include "core/SequenceTimeline.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -117,10 +120,47 @@ void refusedDuplicate(benchmark::State& state)
             state.SkipWithError("the duplicate was accepted");
 }
 
+// One frame while the transport plays, with the playhead in the middle of the progression and a
+// new chord sounding: the display timer's tick, and the timeline and keyboard it has repainted.
+void playingFrame(benchmark::State& state)
+{
+    EditorSetup setup;
+    const auto sequence = test::largeProgression(bench::stepsOf(state));
+    setup.show(sequence);
+    setup.processor.playing = true;
+    auto& player = setup.processor.player;
+    const double middle = sequence.totalBeats() / 2;
+    juce::Image timelineImage(juce::Image::ARGB, setup.editor->sequenceView.getWidth(),
+                              setup.editor->sequenceView.getHeight(), true,
+                              juce::SoftwareImageType());
+    juce::Image keyboard(juce::Image::ARGB, setup.editor->keyboardPanel.getWidth(),
+                         setup.editor->keyboardPanel.getHeight(), true, juce::SoftwareImageType());
+    // Where the audio thread has the playhead, frame after frame.
+    const auto timeline = timelineOf(sequence);
+    std::vector<std::pair<double, int>> playheads;
+    for (int i = 0; i < 64; ++i)
+        playheads.emplace_back(middle + i * 0.125, stepAtBeat(timeline, middle + i * 0.125));
+    int frame = 0;
+    for (auto _ : state)
+    {
+        ++frame;
+        const auto [beat, step] = playheads[static_cast<std::size_t>(frame) % playheads.size()];
+        player.playheadBeat = beat;
+        player.currentStep = step;
+        player.uiHeldNotes = {48 + frame % 12, 60 + frame % 12};
+        ((juce::Timer&)*setup.editor).timerCallback();
+        juce::Graphics onTimeline(timelineImage);
+        setup.editor->sequenceView.paintEntireComponent(onTimeline, false);
+        juce::Graphics onKeyboard(keyboard);
+        setup.editor->keyboardPanel.paintEntireComponent(onKeyboard, false);
+    }
+}
+
 BENCHMARK(refreshAfterPublishing)->Apply(bench::editorScale);
 BENCHMARK(duplicateAndRefresh)->Apply(bench::editorScale);
 BENCHMARK(duplicateRefreshAndRepaint)->Apply(bench::editorScale);
 BENCHMARK(refusedDuplicate)->Apply(bench::longestProgressions);
+BENCHMARK(playingFrame)->Apply(bench::editorScale);
 
 } // namespace
 
