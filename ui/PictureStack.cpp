@@ -64,8 +64,11 @@ void gather(const std::vector<StackedPicture>& pictures, juce::Rectangle<int> co
         {
             const auto& placed = pictures[i];
             const auto& picture = *placed.picture;
-            layers.push_back({&picture.columns[static_cast<std::size_t>(x - placed.at.x)], 0,
-                              placed.at.y, placed.at.y + picture.height, placed.opacity});
+            const auto& runs = picture.columns[static_cast<std::size_t>(x - placed.at.x)];
+            // A column with nothing drawn in it, as a picture's margins are, changes nothing.
+            if (runs.size() == 1 && runs.front().pixel.getAlpha() == 0)
+                continue;
+            layers.push_back({&runs, 0, placed.at.y, placed.at.y + picture.height, placed.opacity});
         }
 
         // Down the column, one pixel for each stretch of rows in which no layer changes.
@@ -101,9 +104,9 @@ void gather(const std::vector<StackedPicture>& pictures, juce::Rectangle<int> co
                 if (gathered.getAlpha() == 255)
                     break;
             }
-            for (; y < until; ++y)
-                *reinterpret_cast<juce::PixelARGB*>(
-                    out.getPixelPointer(x - covered.getX(), y - covered.getY())) = gathered;
+            for (auto* target = out.getPixelPointer(x - covered.getX(), y - covered.getY());
+                 y < until; ++y, target += out.lineStride)
+                *reinterpret_cast<juce::PixelARGB*>(target) = gathered;
         }
     }
 }

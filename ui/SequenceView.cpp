@@ -327,7 +327,8 @@ void SequenceView::mouseMove(const juce::MouseEvent& event)
         hoveredAction = action;
         repaint();
     }
-    updateCursor(point);
+    // Off the panel the block under the pointer is the hovered one, found already.
+    setMouseCursor(cursorAt(point, onPanel ? std::nullopt : std::optional<int>(hovered)));
 }
 
 void SequenceView::mouseExit(const juce::MouseEvent&)
@@ -358,36 +359,38 @@ void SequenceView::mouseWheelMove(const juce::MouseEvent& event,
 
 void SequenceView::updateCursor(juce::Point<int> point)
 {
+    setMouseCursor(cursorAt(point, std::nullopt));
+}
+
+juce::MouseCursor::StandardCursorType
+SequenceView::cursorAt(juce::Point<int> point, std::optional<int> blockUnderPointer) const
+{
     using Cursor = juce::MouseCursor;
-    const auto cursorFor = [&]
+    if (dragMode == DragMode::Move)
+        return Cursor::DraggingHandCursor;
+    if (dragMode == DragMode::Resize)
+        return Cursor::LeftRightResizeCursor;
+
+    const auto pointF = point.toFloat();
+    const auto selected = selectionControlsFor(selectedIndex);
+    const bool onSelectedButton =
+        selected.editButton.contains(pointF) || actionAt(selected, point).has_value();
+    if (!selected.panel.isEmpty() && selected.panel.contains(pointF))
+        return onSelectedButton ? Cursor::PointingHandCursor : Cursor::NormalCursor;
+
+    const int index = blockUnderPointer ? *blockUnderPointer : blockIndexAt(point);
+    if (index < 0)
     {
-        if (dragMode == DragMode::Move)
+        // The header strip can be dragged out as a file.
+        if (point.y <= headerBottom && hasSteps() && !isOnZoomButton(point))
             return Cursor::DraggingHandCursor;
-        if (dragMode == DragMode::Resize)
-            return Cursor::LeftRightResizeCursor;
-
-        const auto pointF = point.toFloat();
-        const auto selected = selectionControlsFor(selectedIndex);
-        const bool onSelectedButton =
-            selected.editButton.contains(pointF) || actionAt(selected, point).has_value();
-        if (!selected.panel.isEmpty() && selected.panel.contains(pointF))
-            return onSelectedButton ? Cursor::PointingHandCursor : Cursor::NormalCursor;
-
-        const int index = blockIndexAt(point);
-        if (index < 0)
-        {
-            // The header strip can be dragged out as a file.
-            if (point.y <= headerBottom && hasSteps() && !isOnZoomButton(point))
-                return Cursor::DraggingHandCursor;
-            return Cursor::NormalCursor;
-        }
-        if (onSelectedButton)
-            return Cursor::PointingHandCursor;
-        if (isInResizeZone(blockBoundsFor(index), point))
-            return Cursor::LeftRightResizeCursor;
+        return Cursor::NormalCursor;
+    }
+    if (onSelectedButton)
         return Cursor::PointingHandCursor;
-    };
-    setMouseCursor(cursorFor());
+    if (isInResizeZone(blockBoundsFor(index), point))
+        return Cursor::LeftRightResizeCursor;
+    return Cursor::PointingHandCursor;
 }
 
 juce::String SequenceView::getTooltip()

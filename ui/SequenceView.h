@@ -188,6 +188,9 @@ private:
     std::optional<StepAction> actionAt(const SelectionControls& controls,
                                        juce::Point<int> point) const;
     bool isOnZoomButton(juce::Point<int> point) const;
+    // The cursor for a pointer position; the block under it, when already known, saves a search.
+    juce::MouseCursor::StandardCursorType cursorAt(juce::Point<int> point,
+                                                   std::optional<int> blockUnderPointer) const;
     bool isSecondClickOf(const std::optional<RevealingPress>& revealing, int index,
                          const juce::MouseEvent& event) const;
     void editByDoubleClick(int index);

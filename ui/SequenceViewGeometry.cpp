@@ -231,19 +231,18 @@ std::pair<std::size_t, std::size_t> SequenceView::blocksNear(float x0, float x1)
     const double to = scrollBeats + (x1 - axisLeft) / ppb + spare;
     const double narrowest = minimumBlockWidth / ppb;
     const auto& starts = index.sortedStarts;
-    const auto last = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), to) -
-                                               starts.begin());
     if (!index.inOrder)
     {
         // A step starting further back than the longest block reaches cannot reach in.
         const double reach = std::max(index.longestStep, narrowest);
-        const auto first = static_cast<std::size_t>(
-            std::lower_bound(starts.begin(), starts.end(), from - reach) - starts.begin());
-        return {first, std::max(first, last)};
+        const auto first = std::lower_bound(starts.begin(), starts.end(), from - reach);
+        const auto last = std::upper_bound(first, starts.end(), to);
+        return {static_cast<std::size_t>(first - starts.begin()),
+                static_cast<std::size_t>(last - starts.begin())};
     }
 
     // In order, the right-hand ends of the blocks rise with the index too.
-    std::size_t low = 0, high = last;
+    std::size_t low = 0, high = count;
     while (low < high)
     {
         const std::size_t middle = low + (high - low) / 2;
@@ -254,7 +253,16 @@ std::pair<std::size_t, std::size_t> SequenceView::blocksNear(float x0, float x1)
         else
             high = middle;
     }
-    return {low, last};
+    // The steps that start in the span follow closely: gallop to the first that starts after it.
+    std::size_t stride = 1, last = low;
+    while (last < count && starts[last] <= to)
+    {
+        last = std::min(low + stride, count);
+        stride *= 2;
+    }
+    const auto after = std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(low),
+                                        starts.begin() + static_cast<std::ptrdiff_t>(last), to);
+    return {low, static_cast<std::size_t>(after - starts.begin())};
 }
 
 int SequenceView::blockIndexAt(juce::Point<int> point) const
