@@ -181,13 +181,9 @@ void ChordEditorOverlay::close()
 
 const std::vector<int>& ChordEditorOverlay::chordSteps()
 {
-    // A snapshot let go of since cannot be mistaken for one made later at its address.
-    if (sequence == nullptr)
-        indexedChordSteps.clear();
-    else if (indexedSequence.lock() != sequence)
-        indexedChordSteps = chordStepIndices(*sequence);
-    indexedSequence = sequence;
-    return indexedChordSteps;
+    return indexedChordSteps.get(
+        sequence,
+        [this] { return sequence != nullptr ? chordStepIndices(*sequence) : std::vector<int>{}; });
 }
 
 // Rests are skipped; there is no wrapping round.

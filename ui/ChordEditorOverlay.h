@@ -4,6 +4,7 @@
 #include "core/Voicing.h"
 #include "ui/ChordExplorerPanel.h"
 #include "ui/ChordInspector.h"
+#include "ui/PerSnapshot.h"
 #include "ui/PianoRoll.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,8 +88,7 @@ private:
     void loadExplorer(const Step& step);
     void updateHint(const Step& step);
 
-    std::weak_ptr<const Sequence> indexedSequence;
-    std::vector<int> indexedChordSteps;
+    PerSnapshot<std::vector<int>> indexedChordSteps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChordEditorOverlay)
 };

@@ -91,7 +91,7 @@ void LumveyEditor::chordEditorStepSelected(int index)
 void LumveyEditor::chordEditorClosed()
 {
     // The explorer's previews are over until it opens again.
-    previewVoicing.reset();
+    previewVoicing.forget();
     if (isShowing())
         grabKeyboardFocus();
 }
@@ -139,11 +139,13 @@ const ProgressionVoicing&
 LumveyEditor::previewVoicingOf(const std::shared_ptr<const Sequence>& sequence,
                                const VoicingOptions& options)
 {
-    // A snapshot let go of since cannot be mistaken for one made later at its address.
-    if (previewVoiced.lock() != sequence || !previewVoicing || previewVoicing->options != options)
-        previewVoicing = progressionVoicingOf(*sequence, options);
-    previewVoiced = sequence;
-    return *previewVoicing;
+    // Made anew for other voicing options as well.
+    const auto& voiced =
+        previewVoicing.get(sequence, [&] { return progressionVoicingOf(*sequence, options); });
+    if (voiced.options == options)
+        return voiced;
+    previewVoicing.forget();
+    return previewVoicing.get(sequence, [&] { return progressionVoicingOf(*sequence, options); });
 }
 
 void LumveyEditor::explorerStopAudition()

@@ -9,6 +9,7 @@
 #include "ui/KeyboardFocus.h"
 #include "ui/KeyboardPanel.h"
 #include "ui/LumveyLookAndFeel.h"
+#include "ui/PerSnapshot.h"
 #include "ui/PromptBar.h"
 #include "ui/ScaleFeelBar.h"
 #include "ui/SequenceView.h"
@@ -170,8 +171,7 @@ private:
     void settleFocusOnce();
 
     bool focusSettled = false;
-    std::weak_ptr<const Sequence> previewVoiced;
-    std::optional<ProgressionVoicing> previewVoicing;
+    PerSnapshot<ProgressionVoicing> previewVoicing;
     // Declared after the components it watches, so it lets go of them first.
     KeyboardHandBack keyboardHandBack{*this};
     ClickedFieldKeeper clickedFieldKeeper{*this};

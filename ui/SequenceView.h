@@ -3,6 +3,7 @@
 #include "core/Sequence.h"
 #include "core/SequenceTimeline.h"
 #include "core/TimelineIndex.h"
+#include "ui/PerSnapshot.h"
 #include "ui/PictureStack.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -198,17 +199,15 @@ private:
     // Where the pointer was at the last mouse event over the view; none once it left.
     std::optional<juce::Point<int>> pointer;
 
-    // What the geometry needs of the whole progression, worked out once per snapshot (snapshots
-    // never change, so a new one is the only change): where each step starts and ends, the total
-    // length, the loop's beats and the steps in order of their starts.
+    // What the geometry needs of the whole progression, worked out once per snapshot: where each
+    // step starts and ends, the total length, the loop's beats and the steps in order of their
+    // starts.
     struct Layout
     {
-        std::shared_ptr<const Sequence> of;
         SequenceTimeline timeline;
         TimelineIndex index;
-        std::uint64_t generation = 0; // counts the snapshots laid out
     };
-    mutable Layout layoutCache;
+    mutable PerSnapshot<Layout> layoutCache;
     const Layout& layout() const;
     double layoutStart(int index) const;
     // The steps whose blocks may reach into the pixel columns from x0 to x1: positions
@@ -220,7 +219,7 @@ private:
     // find them again only when the view moved.
     struct PaintedBlocksKey
     {
-        std::uint64_t layoutGeneration = 0;
+        std::uint64_t layoutsMade = 0;
         float pixelsPerBeat = 0.0f;
         double scrollBeats = 0.0;
         int contentWidth = 0;

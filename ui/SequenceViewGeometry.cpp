@@ -79,14 +79,14 @@ double SequenceView::snapUnit() const
 
 const SequenceView::Layout& SequenceView::layout() const
 {
-    if (layoutCache.of != sequence)
-    {
-        layoutCache.timeline = sequence != nullptr ? timelineOf(*sequence) : SequenceTimeline{};
-        layoutCache.index = indexOf(layoutCache.timeline);
-        layoutCache.of = sequence;
-        ++layoutCache.generation;
-    }
-    return layoutCache;
+    return layoutCache.get(sequence,
+                           [this]
+                           {
+                               auto timeline =
+                                   sequence != nullptr ? timelineOf(*sequence) : SequenceTimeline{};
+                               auto index = indexOf(timeline);
+                               return Layout{std::move(timeline), std::move(index)};
+                           });
 }
 
 double SequenceView::layoutStart(int index) const
@@ -304,9 +304,10 @@ int SequenceView::blockIndexAt(juce::Point<int> point) const
 
 const std::vector<int>& SequenceView::blocksToPaint() const
 {
-    const PaintedBlocksKey key{layout().generation, pixelsPerBeat(), scrollBeats,
-                               contentWidth(),      dragMode,        dragIndex,
-                               previewStart,        previewLength,   paintsEveryBlock};
+    layout(); // a snapshot shown for the first time is laid out, and counted, first
+    const PaintedBlocksKey key{layoutCache.made(), pixelsPerBeat(), scrollBeats,
+                               contentWidth(),     dragMode,        dragIndex,
+                               previewStart,       previewLength,   paintsEveryBlock};
     if (paintedBlocksKey != key)
     {
         findBlocksToPaint(paintedBlocks);
