@@ -1,6 +1,7 @@
 #include "core/StepTimingEdits.h"
 
 #include "core/EditFinishing.h"
+#include "core/SequenceBounds.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +16,6 @@ namespace
 
 constexpr std::int32_t shortestStepTicks = 24;
 constexpr std::int32_t longestDraggedStepTicks = 64 * ticksPerBeat;
-constexpr std::int32_t latestRequestedStartTicks = 256 * ticksPerBeat;
 constexpr std::int32_t defaultRestTicks = 4 * ticksPerBeat;
 constexpr int restVelocity = 96;
 constexpr std::string_view editedLabel = "Edited";
@@ -136,7 +136,9 @@ int setStepStart(Sequence& sequence, int index, Beats start)
     std::stable_sort(steps.begin(), steps.end(),
                      [](const Step& a, const Step& b) { return startTick(a) < startTick(b); });
 
-    std::int64_t t = std::clamp(start.ticks, 0, latestRequestedStartTicks);
+    // A drag asks for a start anywhere along the progression, but never past the latest start a
+    // step may have.
+    std::int64_t t = std::clamp<std::int64_t>(start.ticks, 0, bounds::latestStartTicks);
     const std::int64_t length = moved.duration.ticks;
     for (const Step& other : steps)
     {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace lumvey
 {
@@ -306,7 +308,14 @@ TEST(StepTimingEdits, StartDragsFindTheFirstFreePlace)
                                            startingAt(chordStep(G, 384), 2000)});
     const Case cases[] = {
         {"pushed past an occupied bar", twoApart, 1, 100, 1, {0, 384}, {C, G}},
-        {"clamped to 256 beats", twoApart, 1, 30000, 1, {0, 24576}, {C, G}},
+        {"far along a long progression", twoApart, 1, 300000, 1, {0, 300000}, {C, G}},
+        {"clamped to the latest start a step may have",
+         twoApart,
+         1,
+         std::numeric_limits<std::int32_t>::max(),
+         1,
+         {0, 1 << 24},
+         {C, G}},
         {"clamped to zero", twoApart, 1, -50, 1, {0, 384}, {C, G}},
         {"free place in front", twoApart, 0, 1500, 1, {768, 1500}, {G, C}},
         {"a gap too small is skipped", narrowGap, 2, 384, 2, {0, 480, 864}, {C, F, G}},
