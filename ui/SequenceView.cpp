@@ -1,5 +1,6 @@
 #include "ui/SequenceView.h"
 
+#include "core/SequenceBounds.h"
 #include "ui/CommandKeyName.h"
 
 #include <algorithm>
@@ -263,10 +264,13 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
     dragMoved = distance >= dragThreshold;
     if (!valid)
         return;
+    // No earlier than the start and no later than a step may start: where a pixel holds
+    // thousands of beats, a pointer past the view's end points far beyond the progression.
+    const double latestStart = static_cast<double>(bounds::latestStartTicks) / ticksPerBeat;
+    const double wanted = std::clamp(snapTo(pointerBeat - grabOffset, unit), 0.0, latestStart);
     // A step that the target overlaps pushes it to its end.
     const double target =
-        collisionFreeStart(cached.timeline, cached.index, dragIndex,
-                           std::max(snapTo(pointerBeat - grabOffset, unit), 0.0),
+        collisionFreeStart(cached.timeline, cached.index, dragIndex, wanted,
                            seq.steps[static_cast<size_t>(dragIndex)].duration.beats());
     previewStart = beatsToTicks(target);
     updateCursor(point);

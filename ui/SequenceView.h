@@ -183,6 +183,8 @@ protected:
 
 private:
     bool hasSteps() const;
+    // The drawn scale, raised only as far as a division needs.
+    float pointerPixelsPerBeat() const;
     void zoomTo(int level, double anchorX);
     void updateZoomButtons();
     void dragStep(const juce::MouseEvent& event);

@@ -15,6 +15,10 @@ constexpr int axisLeft = 16;
 constexpr int axisRightMargin = 68;
 constexpr float blockTop = 40.0f;
 constexpr float zoomFactor = 1.55f;
+// Pixel distances are turned back into beats at the scale the blocks are drawn at; this floor
+// only keeps a view without width from dividing by zero. Every progression the program holds
+// is drawn at more pixels per beat than this, in a view of a single pixel.
+constexpr float leastPixelsPerBeat = 1.0e-6f;
 
 constexpr int actionCount = 5;
 constexpr float actionWidth = 24.0f;
@@ -55,14 +59,19 @@ float SequenceView::beatToX(double beat) const
     return static_cast<float>(axisLeft + (beat - scrollBeats) * pixelsPerBeat());
 }
 
+float SequenceView::pointerPixelsPerBeat() const
+{
+    return std::max(pixelsPerBeat(), leastPixelsPerBeat);
+}
+
 double SequenceView::xToBeat(float x) const
 {
-    return scrollBeats + (x - axisLeft) / std::max(pixelsPerBeat(), 1.0f);
+    return scrollBeats + (x - axisLeft) / pointerPixelsPerBeat();
 }
 
 double SequenceView::visibleSpanBeats() const
 {
-    return contentWidth() / std::max(pixelsPerBeat(), 1.0f);
+    return contentWidth() / pointerPixelsPerBeat();
 }
 
 double SequenceView::snapUnit() const
@@ -269,30 +278,35 @@ int SequenceView::blockIndexAt(juce::Point<int> point) const
 {
     if (!hasSteps())
         return -1;
-    // Every block fills the same band: outside it the point is on none.
+    // Blocks are drawn in the band only, clipped to the content: elsewhere the point is on none.
     const auto p = point.toFloat();
     const auto bandHeight = static_cast<float>(std::max(getHeight() - 48, 0));
-    if (!(p.y >= blockTop && p.y < blockTop + bandHeight))
+    const auto contentRight = static_cast<float>(axisLeft + contentWidth());
+    if (!(p.y >= blockTop && p.y < blockTop + bandHeight && p.x >= axisLeft && p.x < contentRight))
         return -1;
 
-    // The dragged step's block sits where the drag puts it, not where the search looks.
-    const bool moving = dragMode == DragMode::Move && dragIndex >= 0 &&
-                        dragIndex < static_cast<int>(sequence->steps.size());
-    int found = moving && blockBoundsFor(dragIndex).contains(p) ? dragIndex : -1;
+    // Later blocks are drawn over earlier ones: the block drawn at the point is the latest step
+    // whose rectangle holds it. The dragged step's block sits where the drag puts it (moved, or
+    // longer than its step), not where the search looks.
+    const int dragged = dragMode != DragMode::None && dragIndex >= 0 &&
+                                dragIndex < static_cast<int>(sequence->steps.size())
+                            ? dragIndex
+                            : -1;
+    int found = dragged >= 0 && blockBoundsFor(dragged).contains(p) ? dragged : -1;
 
     const auto& index = layout().index;
     const auto [first, last] = blocksNear(p.x, p.x);
-    for (auto position = first; position < last; ++position)
+    for (auto position = last; position-- > first;)
     {
         const int i = index.byStart[position];
-        if (found >= 0 && i >= found)
+        if (i <= found)
         {
-            // In index order nothing later can come first.
+            // In index order nothing earlier can be drawn over the one found.
             if (index.inOrder)
                 break;
             continue;
         }
-        if (!(moving && i == dragIndex) && blockBoundsFor(i).contains(p))
+        if (i != dragged && blockBoundsFor(i).contains(p))
         {
             found = i;
             if (index.inOrder)
@@ -464,9 +478,9 @@ void SequenceView::clampScroll()
 void SequenceView::zoomTo(int level, double anchorX)
 {
     // Keep the beat under the anchor where it is.
-    const double anchorBeat = scrollBeats + anchorX / std::max(pixelsPerBeat(), 1.0f);
+    const double anchorBeat = scrollBeats + anchorX / pointerPixelsPerBeat();
     zoomLevel = std::clamp(level, 0, maxZoomLevel);
-    scrollBeats = anchorBeat - anchorX / std::max(pixelsPerBeat(), 1.0f);
+    scrollBeats = anchorBeat - anchorX / pointerPixelsPerBeat();
     clampScroll();
     updateZoomButtons();
     repaint();

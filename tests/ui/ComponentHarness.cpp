@@ -173,6 +173,13 @@ void ComponentHarness::mouseDrag(juce::Point<int> from, juce::Point<int> to,
     target.mouseUp(makeEvent(target, to, mods.withoutMouseButtons(), 1, true));
 }
 
+void ComponentHarness::dragTo(juce::Point<int> at, juce::ModifierKeys mods)
+{
+    auto& target = componentAt(downAt);
+    if (target.isEnabled())
+        target.mouseDrag(makeEvent(target, at, mods, 1, true));
+}
+
 void ComponentHarness::mouseUp(juce::Point<int> at, juce::ModifierKeys mods)
 {
     // The release goes to the component that took the press, as on screen.
@@ -204,14 +211,14 @@ void ComponentHarness::doubleClick(juce::Point<int> at)
     target.mouseDoubleClick(makeEvent(target, at, mods.withoutMouseButtons(), 2, false));
 }
 
-void ComponentHarness::wheel(juce::Point<int> at, float deltaY)
+void ComponentHarness::wheel(juce::Point<int> at, float deltaY, juce::ModifierKeys mods)
 {
     auto& target = componentAt(at);
     if (!target.isEnabled())
         return;
     juce::MouseWheelDetails details{};
     details.deltaY = deltaY;
-    target.mouseWheelMove(makeEvent(target, at, {}, 0, false), details);
+    target.mouseWheelMove(makeEvent(target, at, mods, 0, false), details);
 }
 
 bool ComponentHarness::pressKey(const juce::KeyPress& key)

@@ -77,13 +77,16 @@ public:
                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void mouseDrag(juce::Point<int> from, juce::Point<int> to,
                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+    // One drag event, to the component that took the last press (after mouseDown).
+    void dragTo(juce::Point<int> at,
+                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void mouseUp(juce::Point<int> at,
                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void click(juce::Point<int> at,
                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void rightClick(juce::Point<int> at);
     void doubleClick(juce::Point<int> at);
-    void wheel(juce::Point<int> at, float deltaY);
+    void wheel(juce::Point<int> at, float deltaY, juce::ModifierKeys mods = {});
 
     // Offers a key press to the component with keyboard focus (or the mounted component when no
     // child has focus) and then to its parents, as the framework does; true when one used it.

@@ -1,8 +1,9 @@
 // The timeline at the lengths the program's own edits and its saved states reach: its layout is
 // worked out once per progression and its questions are answered by a search, and every answer
-// must still be the one the plain rules give (the first block in index order under a point, the
-// formulas of a block's place, the walks of a drag), while a paint draws only what can show.
+// must still be the one the plain rules give (the block drawn last under a point, the formulas of
+// a block's place, the walks of a drag), while a paint draws only what can show.
 #include "ComponentHarness.h"
+#include "DrawnTimeline.h"
 #include "EditorFixture.h"
 
 #include "core/ChordVoicing.h"
@@ -86,11 +87,13 @@ protected:
         view.clampScroll();
     }
 
-    // The first block in index order whose rectangle holds the point, from every block's
-    // rectangle worked out beforehand.
-    static int firstBlockAt(const std::vector<juce::Rectangle<float>>& blocks, juce::Point<int> at)
+    // Of the blocks whose rectangles hold the point, the one drawn last (blocks are drawn in index
+    // order and clipped to the content), from every block's rectangle worked out beforehand.
+    static int drawnBlockAt(const std::vector<juce::Rectangle<float>>& blocks, juce::Point<int> at)
     {
-        for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (at.x < 16 || at.x >= 16 + 900)
+            return -1;
+        for (auto i = blocks.size(); i-- > 0;)
             if (blocks[i].contains(at.toFloat()))
                 return static_cast<int>(i);
         return -1;
@@ -111,7 +114,7 @@ protected:
         for (const int y : {39, 40, 90, 141, 142})
             for (int x = 0; x < viewWidth; ++x)
             {
-                const int expected = firstBlockAt(blocks, {x, y});
+                const int expected = drawnBlockAt(blocks, {x, y});
                 ASSERT_EQ(view.blockIndexAt({x, y}), expected) << "at " << x << ", " << y;
             }
     }
@@ -153,10 +156,10 @@ TEST_F(SequenceViewScaleTest, TheLongestProgressionIsPlacedAsItsOwnQueriesPlaceI
                                               view.pixelsPerBeat()));
     const auto block = view.blockBoundsFor(50'000);
     EXPECT_EQ(view.blockIndexAt(block.getCentre().toInt()),
-              firstBlockAt(everyBlock(), block.getCentre().toInt()));
+              drawnBlockAt(everyBlock(), block.getCentre().toInt()));
 }
 
-TEST_F(SequenceViewScaleTest, HitTestingFindsTheFirstBlockInIndexOrder)
+TEST_F(SequenceViewScaleTest, HitTestingFindsTheBlockDrawnLast)
 {
     for (const auto& sequence : {shared(largeProgression(2'731)), unorderedProgression(3'000)})
         for (const auto& state : viewStates)
@@ -190,9 +193,8 @@ TEST_F(SequenceViewScaleTest, HitTestingFollowsABlockBeingDraggedAndResized)
 }
 
 // Moves and resizes at a long progression, as the pointer drags them, against the rules' own walks
-// over the sequence's queries. (Where blocks lie closer than their width, a press lands in the
-// resize strip of the first block under it: a few long chords among 3,000 short ones give room to
-// take hold of a block in the middle.)
+// over the progression's steps, with the beats under the pointer read off the drawn picture. (A
+// few long chords among 3,000 short ones give room to take hold of a block in the middle.)
 TEST_F(SequenceViewScaleTest, DragsLandWhereThePlainRulesPutThem)
 {
     auto sequence = largeProgression(3'000, ticksPerBeat);
@@ -202,17 +204,7 @@ TEST_F(SequenceViewScaleTest, DragsLandWhereThePlainRulesPutThem)
     view.zoomLevel = SequenceView::maxZoomLevel;
     view.scrollBeats = view.sequence->stepStartBeat(1'405);
     view.clampScroll();
-    const Sequence& seq = *view.sequence;
-    const int count = static_cast<int>(seq.steps.size());
-    const auto snapped = [&](double beats)
-    {
-        const double unit = view.snapUnit();
-        return std::round(beats / unit) * unit;
-    };
-    const auto ticks = [](double beats)
-    {
-        return static_cast<std::int32_t>(std::trunc(beats * ticksPerBeat + 0.5));
-    };
+    const auto picture = DrawnTimeline::of(view);
     std::optional<std::pair<int, Beats>> moved, resized;
     view.onMoveStep = [&](int index, Beats start)
     {
@@ -224,52 +216,32 @@ TEST_F(SequenceViewScaleTest, DragsLandWhereThePlainRulesPutThem)
     };
 
     // Pressed in the middle of a long block, dragged to the right.
-    const juce::Point<int> press{static_cast<int>(view.blockBoundsFor(1'406).getCentreX()), 90};
-    const int first = view.blockIndexAt(press);
-    ASSERT_GE(first, 0);
-    const double grab = view.xToBeat(static_cast<float>(press.x)) -
-                        std::trunc(seq.stepStartBeat(first) * 96 + 0.5) / 96;
+    const juce::Point<int> press{static_cast<int>(picture.block(1'406).getCentreX()), 90};
+    const int held = picture.blockAt(press);
+    ASSERT_EQ(held, 1'406);
     for (const int x : {press.x + 40, press.x + 160, press.x + 330, 880, 20})
     {
         SCOPED_TRACE(x);
         moved.reset();
         harness.mouseDrag(press, {x, 90});
-        double target = std::max(snapped(view.xToBeat(static_cast<float>(x)) - grab), 0.0);
-        const double length = seq.steps[static_cast<std::size_t>(first)].duration.beats();
-        for (int j = 0; j < count; ++j)
-        {
-            if (j == first)
-                continue;
-            if (seq.stepStartBeat(j) >= target + length)
-                break;
-            target = std::max(seq.stepEndBeat(j), target);
-        }
         ASSERT_TRUE(moved.has_value());
-        EXPECT_EQ(moved->first, first);
-        EXPECT_EQ(moved->second.ticks, ticks(target));
+        EXPECT_EQ(moved->first, held);
+        EXPECT_EQ(moved->second.ticks,
+                  picture.movedTicks(held, static_cast<float>(press.x), static_cast<float>(x)));
     }
 
     // Resized from the handle of a block in view: at most up to the next start, and 64 beats.
     const int stretched = 1'408;
-    const juce::Point<int> handle{static_cast<int>(view.blockBoundsFor(stretched).getRight()) - 2,
-                                  90};
+    const juce::Point<int> handle{static_cast<int>(picture.block(stretched).getRight()) - 2, 90};
+    ASSERT_TRUE(picture.isOnResizeHandle(stretched, handle));
     for (const int x : {handle.x - 30, handle.x + 5, handle.x + 200})
     {
         SCOPED_TRACE(x);
         resized.reset();
         harness.mouseDrag(handle, {x, 90});
-        const double start = seq.stepStartBeat(stretched);
-        double longest = 64.0;
-        for (int j = 0; j < count; ++j)
-            if (j != stretched && seq.stepStartBeat(j) > start)
-                longest = std::min(longest, seq.stepStartBeat(j) - start);
-        const double unit = view.snapUnit();
-        const double length =
-            std::min(std::max(snapped(view.xToBeat(static_cast<float>(x)) - start), unit),
-                     std::max(longest, 0.25));
         ASSERT_TRUE(resized.has_value());
         EXPECT_EQ(resized->first, stretched);
-        EXPECT_EQ(resized->second.ticks, ticks(length));
+        EXPECT_EQ(resized->second.ticks, picture.resizedTicks(stretched, static_cast<float>(x)));
     }
 }
 
@@ -479,13 +451,13 @@ TEST(SequenceViewScale, TheLayoutFollowsEveryChangeOfTheProgressionAndTheView)
         for (const int i : {0, count / 2, count - 1})
             EXPECT_EQ(view.blockBoundsFor(i).getX(),
                       static_cast<float>(16 + (seq.stepStartBeat(i) - view.scrollBeats) * ppb));
-        // A point of the band: the first block over it, by a walk over every block.
+        // A point of the band: the block drawn last over it, by a walk over every block.
         const juce::Point<int> at{view.getWidth() / 2, 90};
-        int first = -1;
-        for (int i = 0; i < count && first < 0; ++i)
+        int drawn = -1;
+        for (int i = count - 1; i >= 0 && drawn < 0; --i)
             if (view.blockBoundsFor(i).contains(at.toFloat()))
-                first = i;
-        EXPECT_EQ(view.blockIndexAt(at), first);
+                drawn = i;
+        EXPECT_EQ(view.blockIndexAt(at), drawn);
     };
 
     // Room to grow: chords of 16 beats.

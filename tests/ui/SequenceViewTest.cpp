@@ -330,7 +330,7 @@ TEST_F(SequenceViewTest, ResizeSnapsAndClamps)
         int dragX;
         int ticks;
     };
-    auto tinyFirst = repeatedBars(32)->steps;
+    auto tinyFirst = fourBars()->steps;
     tinyFirst.insert(tinyFirst.begin(), chordStep("G", 0.25));
     const Case cases[] = {
         {"snaps down to the half beat", fourBars(), {230, 90}, 140, 192}, // 2.20 beats
@@ -338,7 +338,8 @@ TEST_F(SequenceViewTest, ResizeSnapsAndClamps)
         {"stops at the next step", fourBars(), {230, 90}, 800, 384},
         {"never below one unit", fourBars(), {230, 90}, 10, 48},
         {"the last step stops at 64 beats", fourBars(), {905, 90}, 4516, 6144},
-        // A bar is the unit at 7 px per beat, but the next step starts a quarter beat later.
+        // A half beat is the unit at 55 px per beat, but the next step starts a quarter beat
+        // later (the block, 10 px wide, stops short of the next one, which starts 14 px on).
         {"the next step is closer than a unit", progression(tinyFirst), {22, 90}, 200, 24},
     };
     for (const auto& c : cases)
