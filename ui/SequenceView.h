@@ -144,7 +144,7 @@ public:
     {
         double beat;
         bool isBar;
-        juce::String number; // empty where the number is left out
+        juce::String number; // empty where the number is left out or would not show whole
     };
     std::vector<RulerMark> rulerMarks() const;
     // The blocks a paint draws, in index order: those in view, less any that the blocks drawn after

@@ -23,6 +23,12 @@ constexpr double barNumberGap = 8.0;
 // A block drawn from a picture sits within an eighth of a pixel of its place.
 constexpr float picturePhases = 8.0f;
 
+// A bar's number starts a few pixels right of its line, on a whole pixel.
+float numberLeft(float lineX)
+{
+    return static_cast<float>(static_cast<int>(lineX) + 3);
+}
+
 juce::Rectangle<float> insetHalf(juce::Rectangle<float> r)
 {
     return {r.getX() + 0.5f, r.getY() + 0.5f, std::max(r.getWidth() - 1.0f, 0.0f),
@@ -182,9 +188,18 @@ std::vector<SequenceView::RulerMark> SequenceView::rulerMarks() const
     };
     const std::int64_t linesEvery = everyPowerOfTwo(unit * ppb, minimumBarLineSpacing);
     const double lineStep = unit * static_cast<double>(linesEvery);
+    const auto font = rulerFont();
     const auto widestNumber = juce::String(static_cast<std::int64_t>(std::max(end, 0.0) / bar) + 1);
-    const double numberRoom = rulerFont().getStringWidthFloat(widestNumber) + barNumberGap;
+    const double numberRoom = font.getStringWidthFloat(widestNumber) + barNumberGap;
     const std::int64_t numbersEvery = everyPowerOfTwo(bar * ppb, numberRoom);
+    // A number cut by either edge of the content would read as another bar's.
+    const float contentLeft = axisLeft;
+    const float contentRight = axisLeft + static_cast<float>(contentWidth());
+    const auto showsWhole = [&](double beat, const juce::String& number)
+    {
+        const float left = numberLeft(beatToX(beat));
+        return left >= contentLeft && left + font.getStringWidthFloat(number) <= contentRight;
+    };
 
     for (double k = std::floor(scrollBeats / lineStep);; k += 1.0)
     {
@@ -195,7 +210,11 @@ std::vector<SequenceView::RulerMark> SequenceView::rulerMarks() const
             continue;
         RulerMark mark{b, b < 0.000001 || std::abs(std::fmod(b + 0.000001, bar)) < 0.0001, {}};
         if (mark.isBar && std::llround(b / bar) % numbersEvery == 0)
-            mark.number = juce::String(static_cast<std::int64_t>(b / bar) + 1);
+        {
+            auto number = juce::String(static_cast<std::int64_t>(b / bar) + 1);
+            if (showsWhole(b, number))
+                mark.number = std::move(number);
+        }
         marks.push_back(mark);
     }
     return marks;
@@ -223,7 +242,8 @@ void SequenceView::paintRuler(juce::Graphics& g, const PaintContext& context)
                 30,
                 static_cast<int>(std::ceil(context.label.getStringWidthFloat(mark.number))) + 1);
             g.setColour(palette.textMuted);
-            g.drawText(mark.number, juce::Rectangle<int>{static_cast<int>(x) + 3, 8, width, 28},
+            g.drawText(mark.number,
+                       juce::Rectangle<int>{static_cast<int>(numberLeft(x)), 8, width, 28},
                        juce::Justification::centredLeft, false);
         }
     }

@@ -411,13 +411,21 @@ TEST_F(SequenceViewScaleTest, RulerLinesAndBarNumbersStayApartAndReachTheEdge)
             {
                 EXPECT_GE((marks[m].beat - marks[m - 1].beat) * ppb, 5.99);
             }
+            // Where a number would start, and whether it would show whole.
+            const float left = std::trunc(view.beatToX(marks[m].beat)) + 3.0f;
+            const auto showsWhole = [&](const juce::String& number)
+            {
+                return left >= 16.0f && left + font.getStringWidthFloat(number) <= 16.0f + 900.0f;
+            };
             if (marks[m].number.isEmpty())
             {
-                EXPECT_FALSE(c.everyBarNumbered && marks[m].isBar);
+                const juce::String wouldRead(static_cast<std::int64_t>(marks[m].beat / bar) + 1);
+                EXPECT_FALSE(c.everyBarNumbered && marks[m].isBar && showsWhole(wouldRead));
                 continue;
             }
             ++numbered;
             EXPECT_TRUE(marks[m].isBar);
+            EXPECT_TRUE(showsWhole(marks[m].number)); // neither edge of the content cuts it
             EXPECT_EQ(marks[m].number,
                       juce::String(static_cast<std::int64_t>(marks[m].beat / bar) + 1));
             if (lastNumbered)
@@ -430,6 +438,35 @@ TEST_F(SequenceViewScaleTest, RulerLinesAndBarNumbersStayApartAndReachTheEdge)
         EXPECT_GE(numbered, 3);
         EXPECT_LE(marks.size(), 900u / 6u + 3u);
     }
+}
+
+// A bar number cut by an edge of the content would read as another bar's ("24" for bar 24577): one
+// that does not fit whole is left out, while its line stays.
+TEST_F(SequenceViewScaleTest, ABarNumberThatWouldBeCutIsLeftOut)
+{
+    show(shared(largeProgression(64)), {"", SequenceView::maxZoomLevel, 0.0});
+    const double ppb = view.pixelsPerBeat();
+    ASSERT_GT(ppb * 4.0, 100.0); // every bar numbered
+    const auto numberOf = [&](int bar) -> std::optional<juce::String>
+    {
+        for (const auto& mark : view.rulerMarks())
+            if (mark.isBar && std::abs(mark.beat - (bar - 1) * 4.0) < 1e-6)
+                return mark.number;
+        return std::nullopt;
+    };
+
+    // Bar 25's line 11 px inside the right-hand edge: its number would run past it.
+    view.scrollBeats = 24 * 4.0 - (905.0 - 16.0) / ppb;
+    EXPECT_EQ(numberOf(25), juce::String());
+    EXPECT_EQ(numberOf(24), juce::String("24"));
+
+    // Its line 6 px left of the content: the number would start before the content does.
+    view.scrollBeats = 24 * 4.0 + 6.0 / ppb;
+    EXPECT_EQ(numberOf(25), juce::String());
+    EXPECT_EQ(numberOf(26), juce::String("26"));
+    // Its line just inside: the number shows.
+    view.scrollBeats = 24 * 4.0 - 1.0 / ppb;
+    EXPECT_EQ(numberOf(25), juce::String("25"));
 }
 
 // Whatever changes the progression or the view, the timeline's geometry is the one the progression
