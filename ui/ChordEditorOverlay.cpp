@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace lumvey
@@ -464,10 +465,15 @@ void ChordEditorOverlay::paint(juce::Graphics& g)
     };
 
     g.setColour(palette.textMuted);
-    g.setFont(theme::fonts::sansSerif(9.5f, false, 0.16f));
-    g.drawText("CHORD " + juce::String(stepIndex + 1) + " OF " +
-                   juce::String(static_cast<int>(sequence->steps.size())),
-               takeBox(96), juce::Justification::centredLeft, true);
+    const auto positionFont = theme::fonts::sansSerif(9.5f, false, 0.16f);
+    g.setFont(positionFont);
+    const juce::String position = "CHORD " + juce::String(stepIndex + 1) + " OF " +
+                                  juce::String(static_cast<int>(sequence->steps.size()));
+    // Long progressions have positions of five digits: the box grows to show the whole text, with
+    // room before the symbol.
+    const int positionWidth =
+        std::max(96, static_cast<int>(std::ceil(positionFont.getStringWidthFloat(position))) + 12);
+    g.drawText(position, takeBox(positionWidth), juce::Justification::centredLeft, true);
 
     const auto symbolFont = theme::fonts::sansSerif(14.0f, true, 0.01f);
     const juce::String symbol(step->chord->symbol(flats));

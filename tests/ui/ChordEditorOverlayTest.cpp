@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -468,6 +469,40 @@ TEST_F(ChordEditorOverlayTest, TheHeaderPillTellsEditedFromCustomNotes)
         EXPECT_EQ(test::countPixels(image, header, pillFill(palette.accentAmber, 0x29)) > 400,
                   c.custom);
     }
+}
+
+// "CHORD 2745 OF 10923" is wider than the header's usual box: the whole text shows, as it does
+// drawn on its own, and the chord's symbol comes after it.
+TEST_F(ChordEditorOverlayTest, TheHeaderShowsTheWholePositionInALongProgression)
+{
+    const auto sequence = test::largeProgression(10'923);
+    ASSERT_TRUE(sequence.steps[2'744].chord.has_value());
+    open(2'744, {}, snapshot(sequence));
+    const auto image = harness.snapshot();
+    test::writeScreenshot(image, "chord-editor-header-long-progression");
+
+    const juce::String text("CHORD 2745 OF 10923");
+    const auto font = theme::fonts::sansSerif(9.5f, false, 0.16f);
+    const int width = static_cast<int>(std::ceil(font.getStringWidthFloat(text))) + 1;
+    ASSERT_GT(width, 100);
+    const auto& palette = theme::palette();
+    const auto alone = test::paintImage(width, 48, palette.surface,
+                                        [&](juce::Graphics& g)
+                                        {
+                                            g.setColour(palette.textMuted);
+                                            g.setFont(font);
+                                            g.drawText(text, 0, 0, width, 48,
+                                                       juce::Justification::centredLeft, true);
+                                        });
+    const juce::Point<int> header{36, 100}; // the panel's content, at the top of the panel
+    int differing = 0;
+    for (int y = 2; y < 46; ++y) // inside the panel's outline
+        for (int x = 0; x < width; ++x)
+            differing += test::sameColour(test::pixelAt(image, header.x + x, header.y + y),
+                                          test::pixelAt(alone, x, y), 8)
+                             ? 0
+                             : 1;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ChordEditorOverlayTest, TabsSwitchBetweenRollAndExplorer)
