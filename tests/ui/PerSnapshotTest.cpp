@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 using namespace lumvey;
 
@@ -34,6 +35,33 @@ TEST(PerSnapshot, MakesAValueForEachSnapshotShownAndKeepsItWhileShown)
     cache.forget();
     EXPECT_EQ(get(nullptr), 6);
     EXPECT_EQ(cache.made(), 6u);
+}
+
+// A snapshot let go of and another made in its place, at the same address: a view that told
+// snapshots apart by their addresses would go on showing what it worked out from the first.
+TEST(PerSnapshot, TellsASnapshotFromOneFreedAtTheSameAddress)
+{
+    PerSnapshot<int> cache;
+    int made = 0;
+    const auto get = [&](const std::shared_ptr<const Sequence>& snapshot)
+    {
+        return cache.get(snapshot, [&] { return ++made; });
+    };
+    // Both snapshots live in one place, each freed as a snapshot is when its last holder lets go.
+    alignas(Sequence) unsigned char place[sizeof(Sequence)];
+    const auto makeInPlace = [&place]
+    {
+        return std::shared_ptr<const Sequence>(new (place) Sequence{}, [](const Sequence* sequence)
+                                               { sequence->~Sequence(); });
+    };
+
+    auto first = makeInPlace();
+    EXPECT_EQ(get(first), 1);
+    first.reset();
+    const auto second = makeInPlace();
+    ASSERT_EQ(static_cast<const void*>(second.get()), static_cast<const void*>(place));
+    EXPECT_EQ(get(second), 2);
+    EXPECT_EQ(get(second), 2);
 }
 
 } // namespace
