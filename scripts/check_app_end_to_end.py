@@ -42,8 +42,17 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              a saved state of 99,966 one-beat chords (one short of the most a state holds), loaded
              through "Load a saved state...", then a click on a block, a sweep of the pointer
              over the timeline, Ctrl+D twice (the second is refused at the bound), zooming in and
-             scrolling with the wheel, and Play: each answers, and the time each takes is printed
-             beside the time it takes with a state of 32 chords.
+             scrolling with the wheel, Play, and a block dragged along: each answers, and the time
+             each takes is printed beside the time it takes with a state of 32 chords. The state
+             the app saves at its close holds the copy behind the chord drawn where the click
+             landed and the dragged chord where the drag put it.
+  timeline-sizes
+             states of 300 one-bar chords (blocks over one another), 16 chords of 64 beats (more
+             than a beat to a pixel), 2,731 of 64 beats and 10,923 of 16 (the longest Ctrl+D
+             makes): a click deletes the chord drawn where it lands, zoomed in and scrolled right
+             the last chord reaches the right-hand edge, and a resize and a move drag change the
+             chord under the pointer by the distance dragged, as the state saved at the close
+             shows.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
 through the same code, so it runs focus, options, field-after-dialog, generate, edit-keys, export,
@@ -55,7 +64,9 @@ through the X server's XTEST extension, as a keyboard and mouse would, with a sh
 as a hand makes. Every wait is for a condition, with a generous deadline.
 """
 
+import base64
 import json
+import math
 import os
 import re
 import select
@@ -67,6 +78,7 @@ import sys
 import tempfile
 import threading
 import time
+import xml.etree.ElementTree as ElementTree
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from Xlib import X, XK, display
@@ -74,6 +86,7 @@ from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_app_window as appwin  # noqa: E402  (shares the X server and window helpers)
+import timeline_picture as picture  # noqa: E402
 
 DEADLINE_S = 20        # for anything the app does in answer to a gesture
 START_DEADLINE_S = 90  # for the window's first frame on a loaded machine
@@ -96,6 +109,7 @@ FILE_NAME_FROM_BOTTOM_CENTRE = (0, -63)  # the file name box of the framework's 
 OPTIONS_MENU_FIRST_ITEM = (60, 12)  # in the standalone window's options menu
 NESTED_ELEMENTS = 50000  # in the hostile window settings file: about 350 KB
 ZOOM_IN_BUTTON = (970, 348)  # the timeline's "+"
+TIMELINE_BAND_Y = 419  # a row of the timeline's band, clear of a selected block's buttons
 LONG_PROGRESSION_STEPS = 99966  # one short of the most a saved state holds
 
 # The MIDI-only build ("Lumvey MIDI") shows a routing hint under the header, which moves the
@@ -523,6 +537,30 @@ class App:
         xtest.fake_input(self.dpy, X.ButtonRelease, 1)
         self.pause()
 
+    def drag(self, start, end):
+        """Presses at one editor point, moves to another in one movement, as a quick hand does,
+        and releases there."""
+        self.button_down(start)
+        x, y = self.place(end)
+        geometry = self.window.get_geometry()
+        xtest.fake_input(self.dpy, X.MotionNotify, x=geometry.x + self.origin[0] + x,
+                         y=geometry.y + self.origin[1] + y)
+        self.pause()
+        self.button_up()
+
+    def wheel_down(self, point, notches):
+        """Turns the wheel towards the user over an editor point, a notch at a time."""
+        x, y = self.place(point)
+        geometry = self.window.get_geometry()
+        xtest.fake_input(self.dpy, X.MotionNotify, x=geometry.x + self.origin[0] + x,
+                         y=geometry.y + self.origin[1] + y)
+        self.pause()
+        for _ in range(notches):
+            xtest.fake_input(self.dpy, X.ButtonPress, 5)
+            xtest.fake_input(self.dpy, X.ButtonRelease, 5)
+            self.dpy.sync()
+        self.pause()
+
     def pause(self):
         """Sends what is queued and waits as long as a fast hand does between two movements:
         events that reach the app at the very same moment are not what a keyboard or mouse makes."""
@@ -933,25 +971,97 @@ def case_load_pipe(app_factory):
         app.finish()
 
 
-def write_state(path, steps):
+CHORD_CYCLE = [(0, 0, "I", "48,52,55"), (9, 9, "vi7", "45,48,52,55"), (5, 0, "IV", "53,57,60"),
+               (7, 10, "V7", "43,47,50,53")]
+
+
+def write_state(path, steps, beats=1):
     """A saved state as the standalone window's "Save current state..." writes one: the framework's
     XML-in-binary block around the parameter tree's document, whose "LumveyState" child holds the
-    progression, here `steps` one-beat chords going round I vi7 IV V7 in C."""
-    chords = [(0, 0, "I", "48,52,55"), (9, 9, "vi7", "45,48,52,55"), (5, 0, "IV", "53,57,60"),
-              (7, 10, "V7", "43,47,50,53")]
+    progression, here `steps` chords of `beats` beats each going round I vi7 IV V7 in C. Returns
+    the steps as the app holds them."""
+    duration = beats * picture.TICKS_PER_BEAT
     parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Lumvey><LumveyState>'
              '<LumveySequence version="3" keyTonic="0" keyMode="0" genre="0" bpm="120" '
              'timeSigNumerator="4" timeSigDenominator="4" seed="1" prompt="" sourceLabel="" '
              'source="4" description="" presetId="" loopStart="0" loopEnd="-1">']
+    model = []
     for i in range(steps):
-        root, quality, roman, notes = chords[i % len(chords)]
-        parts.append('<Step ghost="0" startTicks="%d" durationTicks="96" velocity="96" root="%d" '
+        root, quality, roman, notes = CHORD_CYCLE[i % len(CHORD_CYCLE)]
+        parts.append('<Step ghost="0" startTicks="%d" durationTicks="%d" velocity="96" root="%d" '
                      'quality="%d" inversion="0" inversionPinned="0" slashBass="-1" roman="%s" '
-                     'notes="%s"/>' % (i * 96, root, quality, roman, notes))
+                     'notes="%s"/>' % (i * duration, duration, root, quality, roman, notes))
+        model.append(picture.Step(i * duration, duration, (root, quality)))
     parts.append("</LumveySequence></LumveyState></Lumvey>")
     document = "".join(parts).encode("utf-8")
     with open(path, "wb") as out:
         out.write(struct.pack("<II", 0x21324356, len(document) + 1) + document + b"\0")
+    return model
+
+
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def juce_base64(text):
+    """The bytes of the framework's own base64 text ("<size>.<digits>", six bits a digit, the
+    lowest bits first)."""
+    size, _, digits = text.partition(".")
+    bits_of = {ord(c): format(i, "06b") for i, c in enumerate(JUCE_BASE64)}
+    data = bytearray()
+    chunk = 4096  # digits: a whole number of bytes
+    for at in range(0, len(digits), chunk):
+        part = digits[at:at + chunk]
+        value = int(part[::-1].translate(bits_of), 2)
+        data += value.to_bytes((len(part) * 6 + 7) // 8, "little")
+    return bytes(data[:int(size)])
+
+
+def saved_steps(app):
+    """The progression of the state the app saved into its window settings file at its close."""
+    with open(window_settings_file(app), encoding="utf-8") as settings:
+        properties = ElementTree.parse(settings).getroot()
+    value = next((v.get("val") for v in properties.iter("VALUE")
+                  if v.get("name") == "filterState"), None)
+    if value is None:
+        fail("the app saved no state at its close")
+    block = juce_base64(value)
+    magic, size = struct.unpack("<II", block[:8])
+    if magic != 0x21324356:
+        fail("the saved state is not the framework's XML block")
+    root = ElementTree.fromstring(block[8:8 + size].rstrip(b"\0"))
+    steps = []
+    for step in root.iter("Step"):
+        chord = None if step.get("ghost") == "1" else (int(step.get("root")),
+                                                        int(step.get("quality")))
+        steps.append(picture.Step(int(step.get("startTicks")), int(step.get("durationTicks")),
+                                  chord))
+    return steps
+
+
+def expect_saved(app, expected, what):
+    saved = saved_steps(app)
+    if saved == expected:
+        return
+    if len(saved) != len(expected):
+        fail("%s: the saved state holds %d steps, not %d" % (what, len(saved), len(expected)))
+    first = next(i for i in range(len(saved)) if saved[i] != expected[i])
+    fail("%s: step %d is saved as %r, not %r" % (what, first, saved[first], expected[first]))
+
+
+def timeline_point(column):
+    """The editor point of a pixel column of the timeline, on a row of its band."""
+    return (TIMELINE[0] + column, TIMELINE_BAND_Y)
+
+
+def find_column(view, wanted, start=450):
+    """(step, column): the first pixel column of the timeline's band, from `start` on to the right,
+    then from the left, where the block drawn passes wanted(step, column), clear of block edges."""
+    right = picture.CONTENT_LEFT + picture.CONTENT_WIDTH
+    for column in list(range(start, right)) + list(range(picture.CONTENT_LEFT, start)):
+        i = view.block_at(column)
+        if i is not None and view.clear_of_edges(column) and wanted(i, column):
+            return i, column
+    return None
 
 
 def load_state(app, name):
@@ -975,7 +1085,7 @@ def case_long_progression(app_factory):
             app.use_jack()
             documents = os.path.join(app.home, "Documents")
             os.makedirs(documents)
-            write_state(os.path.join(documents, "long.state"), steps)
+            model = write_state(os.path.join(documents, "long.state"), steps)
             app.start()
             app.wait_for_jack_client()
             ready = app.wait_stable(STATUS_LINE)
@@ -994,8 +1104,11 @@ def case_long_progression(app_factory):
                 fail("the loaded progression does not show on the timeline")
             app.screenshot("long-progression-%d" % steps)
 
+            # The click takes the block drawn where it lands, where thousands lie over one another.
+            view = picture.Picture(model)
+            chosen, column = find_column(view, lambda i, c: True, start=458)
             clicked = time.monotonic()
-            app.click(centre(TIMELINE_STEPS))
+            app.click(timeline_point(column))
             selected = answered("click a block", clicked, TIMELINE, shown, minimum=10)
 
             # A sweep over the timeline, then a click on Play: Play answers only once every move
@@ -1025,6 +1138,11 @@ def case_long_progression(app_factory):
                          or changed_pixels(app.grab(TIMELINE), selected) >= 40,
                          "Ctrl+D to answer")
             taken["Ctrl+D twice"] = (time.monotonic() - duplicated) * 1000
+            # A copy behind the chord clicked, and one behind that copy, but where the state would
+            # hold more steps than it may.
+            model = picture.duplicated(model, chosen)
+            if len(model) < LONG_PROGRESSION_STEPS + 1:
+                model = picture.duplicated(model, chosen + 1)
             app.screenshot("long-progression-duplicated-%d" % steps)
             before_zoom = app.wait_stable(TIMELINE)
 
@@ -1042,13 +1160,137 @@ def case_long_progression(app_factory):
             app.pause()
             answered("scroll", scrolled, TIMELINE, in_view)
             app.screenshot("long-progression-scrolled-%d" % steps)
+
+            # Back to the whole progression (Ctrl+0), a block drawn there dragged 20 px along: the
+            # chord under the pointer goes where the drag puts it, as the picture measures it.
+            fitted = app.wait_stable(TIMELINE)
+            app.key("0", "Control_L")
+            app.wait_change(TIMELINE, fitted, "Ctrl+0 to fit the progression")
+            fitted = app.wait_stable(TIMELINE)
+            view = picture.Picture(model)
+            held, column = find_column(view, lambda i, c: not view.on_handle(i, c), start=300)
+            start = view.moved_ticks(held, column, column + 20)
+            dragged = time.monotonic()
+            app.drag(timeline_point(column), timeline_point(column + 20))
+            answered("drag a block along", dragged, TIMELINE, fitted)
+            model = picture.moved(model, held, start)
             app.close()
+            expect_saved(app, model, "%d chords after a click, Ctrl+D and a drag" % steps)
+            print("%d chords: the click took step %d, the drag moved step %d to tick %d"
+                  % (steps, chosen, held, start))
         finally:
             app.finish()
     for action in timings[32]:
         print("%-26s %8.0f ms with 32 chords, %8.0f ms with %d"
               % (action, timings[32][action], timings[LONG_PROGRESSION_STEPS][action],
                  LONG_PROGRESSION_STEPS))
+
+
+TIMELINE_SIZES = [(300, 4), (16, 64), (2731, 64), (10923, 16)]  # chords, beats each
+DEEPEST_ZOOM = 5
+
+
+def case_timeline_sizes(app_factory):
+    for steps, beats in TIMELINE_SIZES:
+        name = "%d chords of %d beats" % (steps, beats)
+        app = app_factory(builtin_settings(), {})
+        try:
+            documents = os.path.join(app.home, "Documents")
+            os.makedirs(documents)
+            model = write_state(os.path.join(documents, "sizes.state"), steps, beats)
+            app.start()
+            ready = app.wait_stable(STATUS_LINE)
+            load_state(app, "sizes.state")
+            app.wait_change(STATUS_LINE, ready, "the state to load", minimum=10)
+            app.wait_for(lambda: app.other_window() is None, "the load dialog to close")
+            shown = app.wait_stable(TIMELINE)
+
+            # A click takes the chord drawn where it lands (where blocks lie over one another, the
+            # one drawn last): Delete removes that one and leaves its place free.
+            view = picture.Picture(model)
+            clicked, column = find_column(view, lambda i, c: True, start=300)
+            app.click(timeline_point(column))
+            app.wait_change(TIMELINE, shown, "the click to select a chord", minimum=10)
+            selected = app.wait_stable(TIMELINE)
+            app.key("Delete")
+            app.wait_change(TIMELINE, selected, "Delete to remove the chord")
+            gap = model[clicked].start / picture.TICKS_PER_BEAT
+            model = picture.deleted(model, clicked)
+            before = app.wait_stable(TIMELINE)
+
+            # A chord drawn further right, dragged back to a pixel or two short of that place: the
+            # chord before the place pushes it in, as the picture measures the drag.
+            view = picture.Picture(model)
+            held, column = find_column(
+                view, lambda i, c: i > clicked and c > view.x(gap) + 30 and not view.on_handle(i, c),
+                start=450)
+            to = int(math.floor(view.x(gap))) - 2
+            start = view.moved_ticks(held, column, to)
+            app.drag(timeline_point(column), timeline_point(to))
+            app.wait_change(TIMELINE, before, "the move to show", minimum=10)
+            model = picture.moved(model, held, start)
+            print("%s: the click took step %d; the move put step %d at tick %d"
+                  % (name, clicked, held, start))
+            whole = app.wait_stable(TIMELINE)
+
+            # Zoomed in all the way and scrolled right as far as it goes, the last chord reaches
+            # the right-hand edge: the band's last columns show it, not empty bars.
+            for _ in range(DEEPEST_ZOOM):
+                app.click(ZOOM_IN_BUTTON)
+            app.wait_change(TIMELINE, whole, "zooming in")
+            app.wait_stable(TIMELINE)
+            app.wheel_down(centre(TIMELINE_STEPS), 400)
+            app.wait_stable(TIMELINE)
+            app.screenshot("timeline-sizes-%d-scrolled" % steps)
+            edge = band_columns(app, picture.CONTENT_LEFT + picture.CONTENT_WIDTH - 14, 12)
+            if edge < 0.8:
+                fail("%s: scrolled right, only %.0f %% of the band's last columns show a chord"
+                     % (name, edge * 100))
+            view = picture.Picture(model, DEEPEST_ZOOM).scrolled_to_end()
+
+            # A resize from a handle drawn there (the last chord's, when it shows), 12 px to the
+            # left; then the last chord, or one drawn near the end, moved 20 px to the right
+            # (refused where that would start it past the latest start a chord may have).
+            last = len(model) - 1
+            handle = (find_column(view, lambda i, c: i == last and view.on_handle(i, c))
+                      or find_column(view, view.on_handle))
+            if handle is None:
+                print("%s: no handle shows, each lies under the next block" % name)
+            else:
+                resized, column = handle
+                length = view.resized_ticks(resized, column - 12)
+                app.drag(timeline_point(column), timeline_point(column - 12))
+                app.wait_stable(TIMELINE)
+                model = picture.resized(model, resized, length)
+                view = view.showing(model)
+                print("%s: the resize gave step %d %d ticks" % (name, resized, length))
+            held, column = (
+                find_column(view, lambda i, c: i == len(model) - 1 and not view.on_handle(i, c))
+                or find_column(view, lambda i, c: not view.on_handle(i, c)))
+            start = view.moved_ticks(held, column, column + 20)
+            app.drag(timeline_point(column), timeline_point(column + 20))
+            app.wait_stable(TIMELINE)
+            app.screenshot("timeline-sizes-%d-dragged" % steps)
+            model = picture.moved(model, held, start)
+            print("%s: the move of step %d asked for tick %d" % (name, held, start))
+            app.close()
+            expect_saved(app, model, name)
+        finally:
+            app.finish()
+
+
+def band_columns(app, column, width):
+    """The share of the timeline band's pixels in `width` columns from `column` on whose colour is
+    clearly not the panel's (the panel shows in the band's right-hand margin)."""
+    capture = app.grab((TIMELINE[0] + column, TIMELINE[1] + 56, width, 80))
+    panel = app.grab((TIMELINE[0] + 940, TIMELINE[1] + 100, 1, 1))
+    background = struct.unpack("<I", panel)[0] & 0xFFFFFF
+    pixels = struct.unpack("<%dI" % (len(capture) // 4), capture)
+
+    def differs(p):
+        return sum(abs(((p >> s) & 0xFF) - ((background >> s) & 0xFF)) for s in (0, 8, 16)) > 24
+
+    return sum(1 for p in pixels if differs(p & 0xFFFFFF)) / len(pixels)
 
 
 CASES = {
@@ -1065,6 +1307,7 @@ CASES = {
     "hostile-settings": (case_hostile_settings, "factory"),
     "load-pipe": (case_load_pipe, "factory"),
     "long-progression": (case_long_progression, "factory"),
+    "timeline-sizes": (case_timeline_sizes, "factory"),
 }
 
 
