@@ -99,7 +99,9 @@ PromptBar::PromptBar(juce::AudioProcessorValueTreeState& parameters)
     clearButton.setTooltip("Clear the prompt");
     clearButton.onClick = [this]
     {
-        promptEditor.clear(); // also forgets the editor's undo history
+        // Emptied with a change message (clear() sends none), so that the choosers the prompt
+        // had set come back; setText forgets the editor's undo history too.
+        promptEditor.setText({}, true);
         promptEditor.grabKeyboardFocus();
         syncFieldChrome();
     };

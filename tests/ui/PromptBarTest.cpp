@@ -138,6 +138,40 @@ TEST_F(PromptBarTest, ChordCountsStatedInThePromptShowInTheChooser)
     EXPECT_TRUE(bar.chordsBox.isEnabled());
 }
 
+// The clear button empties the prompt as deleting it by hand does: the choosers the prompt had
+// set show the parameters' values again and take choices again.
+TEST_F(PromptBarTest, TheClearButtonGivesBothChoosersBack)
+{
+    setParameter("bars", 8.0f);
+    setParameter("chords", 3.0f);
+    type("lofi in 5 bars with 12 chords");
+    ASSERT_FALSE(bar.barsBox.isEnabled());
+    ASSERT_FALSE(bar.chordsBox.isEnabled());
+    ASSERT_TRUE(bar.clearButton.isVisible());
+
+    bar.clearButton.triggerClick();
+    pumpMessages();
+
+    EXPECT_EQ(bar.promptEditor.getText(), "");
+    EXPECT_FALSE(bar.promptEditor.undo()) << "the cleared prompt leaves no undo history";
+    EXPECT_FALSE(bar.clearButton.isVisible());
+    EXPECT_FALSE(bar.generateButton.isEnabled());
+
+    EXPECT_EQ(barItems(), (std::vector<int>{1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64}));
+    EXPECT_EQ(bar.barsBox.getSelectedId(), 8);
+    EXPECT_TRUE(bar.barsBox.isEnabled());
+    EXPECT_EQ(bar.barsBox.getTooltip(),
+              "Total length in bars. Generate fills exactly this; a length in the prompt "
+              "overrides it.");
+    EXPECT_EQ(bar.chordsBox.getSelectedId(), 4);
+    EXPECT_TRUE(bar.chordsBox.isEnabled());
+    EXPECT_EQ(bar.chordsBox.getTooltip(),
+              "How many chords to make. Auto lets the model decide; a count in the prompt "
+              "overrides it.");
+    EXPECT_EQ(parameter("bars"), 8.0f);
+    EXPECT_EQ(parameter("chords"), 3.0f);
+}
+
 TEST_F(PromptBarTest, AnUnlistedBarCountFromTheParameterJoinsTheListUntilAListedOneReturns)
 {
     setParameter("bars", 7.0f);
