@@ -16,6 +16,10 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              timeline.
   generate   a prompt typed and Generate pressed with the built-in provider puts a progression on
              the timeline.
+  clear-prompt
+             a prompt that states a length and a chord count shows them in the Bars and Chords
+             choosers and locks both; the prompt's clear button (x) empties the field and gives
+             both choosers back as they were, and Generate dims again.
   playback   Space plays and stops, and the playhead moves while playing, on a private JACK
              server with a dummy device (skipped with a message when jackd is absent).
   sound-server  on that JACK server the app's ports show under its own name, "Lumvey" or
@@ -55,8 +59,8 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              shows.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
-through the same code, so it runs focus, options, field-after-dialog, generate, edit-keys, export,
-sound-server, hostile-settings and load-pipe).
+through the same code, so it runs focus, options, field-after-dialog, generate, clear-prompt, edit-keys,
+export, sound-server, hostile-settings and load-pipe).
 
 What the app shows is read from its window's pixels, in editor rectangles of the layout
 (ui/EditorLayout.cpp) at the default size, plus the files the app writes. Keys and clicks go
@@ -97,6 +101,8 @@ EXIT_LIMIT_S = 3
 # Editor rectangles (x, y, width, height) at 1000 x 720, full build.
 STATUS_LINE = (394, 0, 590, 44)
 PROMPT_FIELD_CENTRE = (450, 92)
+PROMPT_CLEAR_BUTTON_CENTRE = (685, 92)
+BARS_AND_CHORDS = (708, 74, 148, 36)  # the prompt bar's two choosers
 GENERATE_BUTTON = (864, 74, 112, 36)
 TIMELINE = (8, 334, 984, 150)
 TIMELINE_STEPS = (16, 364, 900, 110)  # below the ruler, left of the zoom buttons
@@ -705,6 +711,21 @@ def case_generate(app):
     app.screenshot("generated")
 
 
+def case_clear_prompt(app):
+    app.start()
+    choosers = app.wait_stable(BARS_AND_CHORDS)
+    dimmed = app.wait_stable(GENERATE_BUTTON)
+    app.click(PROMPT_FIELD_CENTRE)
+    app.type_text("lofi in 5 bars with 12 chords")
+    app.wait_change(BARS_AND_CHORDS, choosers, "the prompt to set Bars and Chords")
+    app.wait_stable(BARS_AND_CHORDS)
+    app.screenshot("prompt-sets-bars-and-chords")
+    app.click(PROMPT_CLEAR_BUTTON_CENTRE)
+    app.wait_same(BARS_AND_CHORDS, choosers, "the clear button to give Bars and Chords back")
+    app.wait_same(GENERATE_BUTTON, dimmed, "Generate to dim with the prompt cleared")
+    app.screenshot("prompt-cleared")
+
+
 def case_playback(app):
     app.use_jack()
     app.start()
@@ -1298,6 +1319,7 @@ CASES = {
     "options": (case_options, None),
     "field-after-dialog": (case_field_after_dialog, builtin_settings),
     "generate": (case_generate, builtin_settings),
+    "clear-prompt": (case_clear_prompt, builtin_settings),
     "playback": (case_playback, builtin_settings),
     "sound-server": (case_sound_server, None),
     "edit-keys": (case_edit_keys, builtin_settings),
