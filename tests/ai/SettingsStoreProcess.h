@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,14 +18,64 @@
 namespace lumvey::test
 {
 
+// A copy of the settings store client that any user may run, in a fresh folder of its own that
+// goes with the object. The build folder may lie where only its owner may enter (a checkout in a
+// folder of mode 0700), and then another user cannot start the client there.
+class RunnableClientCopy
+{
+public:
+    RunnableClientCopy()
+    {
+        char pattern[] = "/tmp/lumvey-client-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+        {
+            ADD_FAILURE() << "cannot make a folder for the client";
+            return;
+        }
+        folder = juce::File(pattern);
+        const auto copy = folder.getChildFile("SettingsStoreClient");
+        if (::chmod(pattern, 0755) != 0 ||
+            !juce::File(LUMVEY_SETTINGS_STORE_CLIENT).copyFileTo(copy) ||
+            ::chmod(copy.getFullPathName().toRawUTF8(), 0755) != 0)
+        {
+            ADD_FAILURE() << "cannot copy the client to " << folder.getFullPathName();
+            return;
+        }
+        program = copy.getFullPathName().toStdString();
+    }
+
+    ~RunnableClientCopy()
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively();
+    }
+
+    RunnableClientCopy(const RunnableClientCopy&) = delete;
+    RunnableClientCopy& operator=(const RunnableClientCopy&) = delete;
+
+    // Empty when the copy could not be made.
+    std::string program;
+
+private:
+    juce::File folder;
+};
+
 // The settings store client (tests/ai/SettingsStoreClient) running in a process of its own with
 // HOME at the given folder, driven a command line at a time; see the client for the commands.
-// As the superuser, it can be started as another user.
+// As the superuser, it can be started as another user, from a copy that user may run.
 class SettingsStoreProcess
 {
 public:
     explicit SettingsStoreProcess(const juce::File& home, std::optional<uid_t> user = std::nullopt)
     {
+        std::string program = LUMVEY_SETTINGS_STORE_CLIENT;
+        if (user)
+        {
+            copy.emplace();
+            program = copy->program;
+            if (program.empty())
+                return;
+        }
         // A client that ended early must fail the test, not end it with a broken pipe.
         ::signal(SIGPIPE, SIG_IGN);
         int toClient[2];
@@ -34,7 +85,6 @@ public:
             ADD_FAILURE() << "cannot make pipes";
             return;
         }
-        const std::string program = LUMVEY_SETTINGS_STORE_CLIENT;
         const auto homePath = home.getFullPathName().toStdString();
         char* const arguments[] = {const_cast<char*>(program.c_str()),
                                    const_cast<char*>(homePath.c_str()), nullptr};
@@ -103,6 +153,7 @@ public:
     }
 
 private:
+    std::optional<RunnableClientCopy> copy;
     pid_t child = -1;
     std::FILE* input = nullptr;
     std::FILE* output = nullptr;
