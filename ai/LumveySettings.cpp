@@ -104,7 +104,7 @@ SettingsSaveResult LumveySettings::commit(const std::function<void(SettingsValue
     const int folderError = makePrivateFolder(file.getParentDirectory());
     std::optional<ExclusiveFileLock> fileLock;
     if (folderError == 0)
-        fileLock.emplace(lockFile());
+        fileLock.emplace(lockFile(), lockWait);
     const int lockError = folderError != 0 ? folderError : fileLock->error();
 
     const juce::ScopedLock scoped(lock);

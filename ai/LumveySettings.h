@@ -2,6 +2,7 @@
 
 #include "ai/SettingsSaveResult.h"
 #include "ai/SettingsValues.h"
+#include "files/ExclusiveFileLock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -46,6 +47,9 @@ public:
     // then calls save; neither save nor a setter is called with it held while another thread
     // may save (the file lock is taken before it).
     juce::CriticalSection lock;
+    // How long a change waits for another writer holding the file's lock: about two seconds on
+    // the steady clock. A test may give it a clock of its own.
+    LockWait lockWait;
 
     static juce::File configFile();
     // Where the last settings file that could not be read in full is kept.

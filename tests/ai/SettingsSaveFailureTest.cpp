@@ -2,6 +2,7 @@
 #include "ai/ProviderRegistry.h"
 #include "ai/SettingsFileText.h"
 #include "ai/SettingsStoreProcess.h"
+#include "support/ClockedWait.h"
 #include "support/SettingsFaults.h"
 #include "support/TemporaryHome.h"
 
@@ -150,32 +151,34 @@ TEST_F(SettingsSaveFailureTest, AFolderThisUserMayNotWriteToSaysSo)
 }
 
 // Another Lumvey in the middle of a save (here a process that takes the settings lock and keeps
-// it, as one hung or stopped there would) costs a change about two seconds, never more: the
-// change is not saved and says so, is held, and is written with the next change once the lock is
-// free.
-TEST_F(SettingsSaveFailureTest, AChangeWaitsForAnotherWriterAboutTwoSecondsAtMost)
+// it, as one hung or stopped there would) costs a change the store's one wait for the lock, two
+// seconds, and no more: the change is not saved and says so, is held, and is written with the
+// next change once the lock is free. The store's wait runs on the test's clock, so the test does
+// not wait itself; that a wait keeps to its length on the real clock is the lock's own test.
+TEST_F(SettingsSaveFailureTest, AChangeGivesUpOnAnotherWriterAfterOneWaitOfTwoSeconds)
 {
     using namespace std::chrono_literals;
     ASSERT_TRUE(LumveySettings::configFile().getParentDirectory().createDirectory());
     ASSERT_TRUE(LumveySettings::configFile().replaceWithText(earlierText));
     LumveySettings settings;
+    test::ClockedWait clock;
+    settings.lockWait = clock.on(settings.lockWait);
     test::SettingsStoreProcess holder(home->folder);
     ASSERT_EQ(holder.send("hold"), "ok");
 
-    const auto started = std::chrono::steady_clock::now();
     const auto saved = settings.setApiKey("openai", "sk-openai-typed-0002");
-    const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(saved.problem, SettingsSaveProblem::LockBusy);
     EXPECT_EQ(couldNotSaveText(saved),
               "Could not save the settings: another Lumvey is saving them. Try again.");
-    EXPECT_GE(waited, 1900ms) << "it waits for the other writer to finish";
-    EXPECT_LT(waited, 5s) << "but not for one that never does";
+    EXPECT_EQ(clock.paused(), 2000ms) << "it waits for the other writer to finish, but not for "
+                                         "one that never does";
     EXPECT_EQ(settings.apiKey("openai"), "sk-openai-typed-0002");
     EXPECT_TRUE(settings.keyIsUnsaved("openai"));
     EXPECT_EQ(configText(), earlierText);
 
     ASSERT_EQ(holder.send("release"), "ok");
     EXPECT_FALSE(settings.setTheme("light").failed());
+    EXPECT_EQ(clock.paused(), 2000ms) << "a free lock is taken at once";
     EXPECT_FALSE(settings.keyIsUnsaved("openai"));
     const LumveySettings next;
     EXPECT_EQ(next.apiKey("openai"), "sk-openai-typed-0002");

@@ -1,6 +1,7 @@
 #include "files/ExclusiveFileLock.h"
 #include "files/FileError.h"
 #include "files/TestFolder.h"
+#include "support/ClockedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +21,9 @@ namespace
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
+using test::ClockedWait;
 using test::modeAt;
 using test::TestFolder;
-
-// A wait on a clock of the test's own: each pause moves it on by the time paused, and can let
-// another holder go at a chosen pause.
-struct ClockedWait
-{
-    std::chrono::steady_clock::time_point time{};
-    std::vector<milliseconds> pauses;
-    std::function<void(std::size_t pauseCount)> onPause = [](std::size_t) {
-    };
-
-    LockWait wait(milliseconds longest = 2000ms, milliseconds interval = 15ms)
-    {
-        return {longest, interval, [this] { return time; },
-                [this](milliseconds paused)
-                {
-                    pauses.push_back(paused);
-                    time += paused;
-                    onPause(pauses.size());
-                }};
-    }
-
-    milliseconds paused() const
-    {
-        milliseconds total{0};
-        for (const auto pause : pauses)
-            total += pause;
-        return total;
-    }
-};
 
 // The lock file is made owner-only when missing; anything that keeps it from being opened is the
 // errno of the opening, with its words, and no lock is held.
