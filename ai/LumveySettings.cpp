@@ -172,12 +172,7 @@ SettingsSaveResult LumveySettings::save()
 
 SettingsSaveResult LumveySettings::setProviderId(const juce::String& id)
 {
-    {
-        const juce::ScopedLock scoped(lock);
-        if (providerId == id)
-            return {};
-    }
-    return commit([&id](SettingsValues& values) { values.providerId = id; });
+    return setProviderAndModel(id, std::nullopt);
 }
 
 SettingsSaveResult LumveySettings::setModel(const juce::String& id, const juce::String& model)
@@ -191,6 +186,30 @@ SettingsSaveResult LumveySettings::setModel(const juce::String& id, const juce::
             return {};
     }
     return commit([&](SettingsValues& values) { values.models.set(id, model); });
+}
+
+SettingsSaveResult LumveySettings::setProviderAndModel(const juce::String& id,
+                                                       const std::optional<juce::String>& model)
+{
+    if (model && model->isNotEmpty() && !isAcceptableModelName(*model))
+        return failure(SettingsSaveProblem::ModelNameRefused);
+    bool providerChanges = false;
+    bool modelChanges = false;
+    {
+        const juce::ScopedLock scoped(lock);
+        providerChanges = providerId != id;
+        modelChanges = model && models.getValue(id, {}) != *model;
+    }
+    if (!providerChanges && !modelChanges)
+        return {};
+    return commit(
+        [&](SettingsValues& values)
+        {
+            if (providerChanges)
+                values.providerId = id;
+            if (modelChanges)
+                values.models.set(id, *model);
+        });
 }
 
 SettingsSaveResult LumveySettings::setComposeMode(const juce::String& mode)

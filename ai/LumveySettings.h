@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace lumvey
 {
@@ -73,6 +74,11 @@ public:
     // taken at all. The empty model chooses none: the provider's default is used.
     SettingsSaveResult setProviderId(const juce::String& id);
     SettingsSaveResult setModel(const juce::String& id, const juce::String& model);
+    // The provider and, when given, its model, as one change (so it waits for another writer
+    // once): what a restored state sets. A part that leaves its value as this store holds it is
+    // not written; a model name refused as setModel refuses it refuses the whole change.
+    SettingsSaveResult setProviderAndModel(const juce::String& id,
+                                           const std::optional<juce::String>& model);
     // "internal" selects the built-in composer; any other text selects "ai".
     SettingsSaveResult setComposeMode(const juce::String& mode);
     // "light" selects the light theme; any other text selects "dark".

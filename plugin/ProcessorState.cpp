@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -258,12 +259,13 @@ std::optional<state::Refusal> LumveyProcessor::restoreState(const void* data, in
     scaleLocked = saved.scaleLocked;
     rhythmPattern = saved.rhythmPattern;
     rhythmAmount = saved.rhythmAmount;
-    // The state's provider and model become the settings; when the settings file cannot take
-    // them, the status line says so after what the restore itself says.
-    auto settingsSaved = settings.setProviderId(saved.providerId);
+    // The state's provider and model become the settings, in one change, so that another
+    // writer holding the settings file is waited for once; when the file cannot take them, the
+    // status line says so after what the restore itself says.
+    std::optional<juce::String> restoredModel;
     if (LumveySettings::isAcceptableModelName(model))
-        if (const auto result = settings.setModel(saved.providerId, model); result.failed())
-            settingsSaved = result;
+        restoredModel = model;
+    const auto settingsSaved = settings.setProviderAndModel(saved.providerId, restoredModel);
 
     if (!replacesProgression)
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1051,6 +1052,57 @@ TEST_F(LumveySettingsTest, SettersNormaliseTheirValueAndWriteOnlyWhenItChanged)
         }
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(LumveySettings::configFile().existsAsFile(), c.writes);
+    }
+}
+
+// A restored state's provider and model are one change: each part is written only when it
+// changes, and a model name the store refuses refuses the provider with it.
+TEST_F(LumveySettingsTest, TheProviderAndItsModelAreOneChange)
+{
+    LumveySettings settings;
+    struct Case
+    {
+        const char* id;
+        std::optional<juce::String> model;
+        SettingsSaveProblem problem;
+        bool writes;
+        const char* provider; // as the store holds them afterwards, and the file when written
+        const char* openaiModel;
+        const char* anthropicModel;
+    };
+    const auto none = SettingsSaveProblem::None;
+    const auto refused = SettingsSaveProblem::ModelNameRefused;
+    // Applied in order to one store. Before each step the file is marked with a time long past,
+    // which a write replaces.
+    const auto file = LumveySettings::configFile();
+    const juce::Time longAgo(2000, 0, 1, 0, 0);
+    const Case cases[] = {
+        {"openai", "gpt-x", none, true, "openai", "gpt-x", ""},
+        {"openai", "gpt-x", none, false, "openai", "gpt-x", ""},
+        {"openai", std::nullopt, none, false, "openai", "gpt-x", ""},
+        {"anthropic", std::nullopt, none, true, "anthropic", "gpt-x", ""},
+        {"anthropic", "claude-x", none, true, "anthropic", "gpt-x", "claude-x"},
+        {"openai", "gpt\nx", refused, false, "anthropic", "gpt-x", "claude-x"},
+        {"openai", "", none, true, "openai", "", "claude-x"}, // the empty model chooses none
+    };
+    int step = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(++step);
+        ASSERT_TRUE(step == 1 || file.setLastModificationTime(longAgo));
+        EXPECT_EQ(settings.setProviderAndModel(c.id, c.model).problem, c.problem);
+        EXPECT_EQ(settings.providerId, c.provider);
+        EXPECT_EQ(settings.model("openai"), c.openaiModel);
+        EXPECT_EQ(settings.model("anthropic"), c.anthropicModel);
+        ASSERT_TRUE(file.existsAsFile());
+        EXPECT_EQ(file.getLastModificationTime() != longAgo, c.writes);
+        if (c.writes)
+        {
+            const LumveySettings next;
+            EXPECT_EQ(next.providerId, c.provider);
+            EXPECT_EQ(next.model("openai"), c.openaiModel);
+            EXPECT_EQ(next.model("anthropic"), c.anthropicModel);
+        }
     }
 }
 

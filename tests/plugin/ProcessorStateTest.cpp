@@ -1,10 +1,13 @@
 #include "plugin/PluginProcessor.h"
 
+#include "files/ExclusiveFileLock.h"
+#include "files/Folders.h"
 #include "plugin/IndependentMidiReader.h"
 #include "plugin/MidiExporter.h"
 #include "plugin/RandomProgressions.h"
 #include "plugin/SequenceState.h"
 #include "plugin/StateLimits.h"
+#include "support/ClockedWait.h"
 #include "support/ParameterValues.h"
 #include "support/ProcessorStates.h"
 #include "support/SettingsFaults.h"
@@ -13,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -374,6 +379,37 @@ TEST_F(ProcessorWithStateTest, ARestoreWhoseSettingsCannotBeSavedSaysSo)
         EXPECT_TRUE(fault.guardedFileIntact("kept"));
         processor.settings.setProviderId("anthropic");
     }
+}
+
+// A state whose provider and model both differ from the settings changes them in one change:
+// with another writer holding the settings file, the restore waits for it once, not once for
+// each, and says so as any failed save does.
+TEST_F(ProcessorWithStateTest, ARestoreWithTheSettingsLockHeldWaitsOnce)
+{
+    using namespace std::chrono_literals;
+    const auto lockFile = LumveySettings::lockFile();
+    ASSERT_EQ(makePrivateFolder(lockFile.getParentDirectory()), 0);
+    // Another opening of the lock file holds it, as another process's would.
+    std::optional<ExclusiveFileLock> holder;
+    holder.emplace(lockFile);
+    ASSERT_EQ(holder->error(), 0);
+    test::ClockedWait clock;
+    processor.settings.lockWait = clock.on(processor.settings.lockWait);
+
+    load(processor,
+         blockOf(stateText("", " providerId=\"openai\" model=\"gpt-x\"", "<Step root=\"5\"/>")));
+    EXPECT_EQ(clock.paused(), 2000ms) << "one wait for the lock; two would be 4,000 ms";
+    EXPECT_EQ(processor.statusText, "Restored from project. Could not save the settings: another "
+                                    "Lumvey is saving them. Try again.");
+    EXPECT_EQ(processor.settings.providerId, "openai");
+    EXPECT_EQ(processor.settings.model("openai"), "gpt-x");
+
+    // Held, and written with the next change once the lock is free.
+    holder.reset();
+    EXPECT_FALSE(processor.settings.setTheme("light").failed());
+    const LumveySettings next;
+    EXPECT_EQ(next.providerId, "openai");
+    EXPECT_EQ(next.model("openai"), "gpt-x");
 }
 
 TEST_F(ProcessorWithStateTest, AStateWithoutTheProcessorsOwnPartRestoresOnlyParameters)
