@@ -69,6 +69,23 @@ int openUserFileTemporary(const juce::File& target, juce::String& path)
     return -1;
 }
 
+// Makes the folder's entries durable, so that a rename in it outlives a power cut. 0, or the
+// errno of a sync the disk failed. A folder this user may not open for reading (one it may only
+// write into and enter), or a file system that cannot sync a folder, cannot be helped and counts
+// as synced: the rename itself is done.
+int syncFolder(const juce::File& folder)
+{
+    const int fd = ::open(folder.getFullPathName().toRawUTF8(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    int error = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        error = errno;
+    ::close(fd);
+    return error;
+}
+
 } // namespace
 
 FileReplacement::FileReplacement(const juce::File& file, std::string_view bytes, Kind kind)
@@ -135,7 +152,7 @@ int FileReplacement::commit()
     if (::rename(temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return errno; // the destructor removes the temporary file
     pending = false;
-    return 0;
+    return syncFolder(target.getParentDirectory());
 }
 
 } // namespace lumvey

@@ -8,10 +8,10 @@ namespace lumvey
 {
 
 // New contents for a file, written beside it under a temporary name (created exclusively, never
-// through a link, and flushed to disk) and put in its place by commit, in one rename: the file is
-// always either the old or the new complete one, and a link at the target's name is replaced,
-// never written through. A temporary file that is never committed is removed when the object
-// goes.
+// through a link, and flushed to disk) and put in its place by commit, in one rename whose folder
+// is then flushed too: the file is always either the old or the new complete one, also after a
+// power cut, and a link at the target's name is replaced, never written through. A temporary file
+// that is never committed is removed when the object goes.
 class FileReplacement
 {
 public:
@@ -35,7 +35,10 @@ public:
 
     // 0 when the bytes are written beside the target; else the errno of what failed.
     int error() const { return error_; }
-    // Renames the written bytes over the target. 0 when they are in place; else the errno.
+    // Renames the written bytes over the target and flushes its folder. 0 when they are in place
+    // for good; else the errno: of the rename, when the target is as it was, or of the folder's
+    // flush, which the disk failed, when the new file is in place but may not outlive a power
+    // cut.
     int commit();
 
 private:

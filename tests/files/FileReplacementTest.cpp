@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -179,6 +180,33 @@ TEST(FileReplacement, ALinkAtTheTemporaryNameIsNeverWrittenThrough)
     EXPECT_EQ(textOf(target), "new");
     EXPECT_EQ(textOf(pointedAt), "kept");
     EXPECT_EQ(modeAt(target.getSiblingFile("config.json.tmp")), 0u);
+}
+
+// After the rename the folder is flushed, so that the new name outlives a power cut. A folder
+// that cannot be opened to flush it (this user may write into it and enter it, but not read it)
+// keeps the replacement from nothing: the new file is in place, and the commit says so.
+TEST(FileReplacement, AFolderThatCannotBeReadStillTakesTheNewFile)
+{
+    for (const auto kind : {Kind::OwnFile, Kind::UserFile})
+    {
+        SCOPED_TRACE(kind == Kind::OwnFile ? "own file" : "user's file");
+        TestFolder here;
+        const auto target = here.folder.getChildFile("file");
+        ASSERT_TRUE(target.replaceWithText("earlier"));
+        ASSERT_EQ(::chmod(here.folder.getFullPathName().toRawUTF8(), 0300), 0);
+        int error = -1;
+        {
+            const test::WithoutPermissionOverride asAnyUser;
+            ASSERT_EQ(::open(here.folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY), -1)
+                << "the folder cannot be opened";
+            FileReplacement replacement(target, "new", kind);
+            error = replacement.commit();
+        }
+        ASSERT_EQ(::chmod(here.folder.getFullPathName().toRawUTF8(), 0700), 0);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(textOf(target), "new");
+        EXPECT_EQ(here.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
+    }
 }
 
 // A replacement that is never committed leaves nothing behind and the target as it was.

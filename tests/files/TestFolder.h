@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -121,6 +123,32 @@ public:
 
 private:
     rlimit saved{};
+};
+
+// Takes from the calling thread, for the lifetime of the object, the superuser's power to pass
+// by a file's permissions, so that a folder's mode bits hold for it as for any other user. For
+// any other user there is nothing to take.
+class WithoutPermissionOverride
+{
+public:
+    WithoutPermissionOverride()
+    {
+        // Capabilities belong to each thread: the calling one alone loses them, and may take them
+        // back since they stay permitted.
+        EXPECT_EQ(::syscall(SYS_capget, &header, saved), 0);
+        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        EXPECT_EQ(::syscall(SYS_capset, &header, lowered), 0);
+    }
+
+    ~WithoutPermissionOverride() { ::syscall(SYS_capset, &header, saved); }
+
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
 };
 
 } // namespace lumvey::test
