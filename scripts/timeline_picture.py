@@ -113,10 +113,11 @@ class Picture:
         return True
 
     def pointer_beat(self, px):
-        return self.scroll + f32(f32(px - CONTENT_LEFT) / max(self.ppb, LEAST_PIXELS_PER_BEAT))
+        """The beat drawn at a pixel column: x(beat) turned round."""
+        return self.scroll + (px - CONTENT_LEFT) / max(self.ppb, LEAST_PIXELS_PER_BEAT)
 
     def visible_span(self):
-        return f32(CONTENT_WIDTH / max(self.ppb, LEAST_PIXELS_PER_BEAT))
+        return CONTENT_WIDTH / max(self.ppb, LEAST_PIXELS_PER_BEAT)
 
     def scrolled_to_end(self):
         return Picture(self.steps, self.zoom, max(self.total - self.visible_span(), 0.0))

@@ -185,6 +185,8 @@ private:
     bool hasSteps() const;
     // The drawn scale, raised only as far as a division needs.
     float pointerPixelsPerBeat() const;
+    // The step a move or resize drag is under way on; -1 when there is none.
+    int draggedStep() const;
     void zoomTo(int level, double anchorX);
     void updateZoomButtons();
     void dragStep(const juce::MouseEvent& event);

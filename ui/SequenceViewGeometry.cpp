@@ -66,12 +66,13 @@ float SequenceView::pointerPixelsPerBeat() const
 
 double SequenceView::xToBeat(float x) const
 {
-    return scrollBeats + (x - axisLeft) / pointerPixelsPerBeat();
+    // In double precision, as x(beat) is worked out: the exact inverse of the drawn position.
+    return scrollBeats + (x - axisLeft) / static_cast<double>(pointerPixelsPerBeat());
 }
 
 double SequenceView::visibleSpanBeats() const
 {
-    return contentWidth() / pointerPixelsPerBeat();
+    return contentWidth() / static_cast<double>(pointerPixelsPerBeat());
 }
 
 double SequenceView::snapUnit() const
@@ -103,6 +104,14 @@ double SequenceView::layoutStart(int index) const
     return layout().timeline.starts[static_cast<size_t>(index)];
 }
 
+int SequenceView::draggedStep() const
+{
+    return dragMode != DragMode::None && sequence != nullptr && dragIndex >= 0 &&
+                   dragIndex < static_cast<int>(sequence->steps.size())
+               ? dragIndex
+               : -1;
+}
+
 double SequenceView::layoutTotalBeats() const
 {
     if (sequence == nullptr)
@@ -110,10 +119,10 @@ double SequenceView::layoutTotalBeats() const
 
     double total = layout().timeline.totalBeats;
     // The axis grows while a step is dragged past the end.
-    const bool dragValid = dragIndex >= 0 && dragIndex < static_cast<int>(sequence->steps.size());
-    if (dragValid && dragMode == DragMode::Resize)
+    const bool dragged = draggedStep() >= 0;
+    if (dragged && dragMode == DragMode::Resize)
         total = std::max(total, layoutStart(dragIndex) + previewLength.beats());
-    else if (dragValid && dragMode == DragMode::Move)
+    else if (dragged && dragMode == DragMode::Move)
         total =
             std::max(total, previewStart.beats() +
                                 sequence->steps[static_cast<size_t>(dragIndex)].duration.beats());
@@ -288,10 +297,7 @@ int SequenceView::blockIndexAt(juce::Point<int> point) const
     // Later blocks are drawn over earlier ones: the block drawn at the point is the latest step
     // whose rectangle holds it. The dragged step's block sits where the drag puts it (moved, or
     // longer than its step), not where the search looks.
-    const int dragged = dragMode != DragMode::None && dragIndex >= 0 &&
-                                dragIndex < static_cast<int>(sequence->steps.size())
-                            ? dragIndex
-                            : -1;
+    const int dragged = draggedStep();
     int found = dragged >= 0 && blockBoundsFor(dragged).contains(p) ? dragged : -1;
 
     const auto& index = layout().index;
@@ -343,10 +349,7 @@ void SequenceView::findBlocksToPaint(std::vector<int>& shown) const
         const auto block = blockBoundsFor(i);
         return block.getX() < right && block.getRight() > left;
     };
-    const int dragged = dragMode != DragMode::None && dragIndex >= 0 &&
-                                dragIndex < static_cast<int>(sequence->steps.size())
-                            ? dragIndex
-                            : -1;
+    const int dragged = draggedStep();
     // A chord's block hides what lies under it; a rest's lets it show through. (A block fading
     // in counts as it will be once it has.)
     const auto hides = [&](int i)
