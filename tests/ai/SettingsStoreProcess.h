@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/TestFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -26,38 +28,22 @@ class RunnableClientCopy
 public:
     RunnableClientCopy()
     {
-        char pattern[] = "/tmp/lumvey-client-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-        {
-            ADD_FAILURE() << "cannot make a folder for the client";
-            return;
-        }
-        folder = juce::File(pattern);
-        const auto copy = folder.getChildFile("SettingsStoreClient");
-        if (::chmod(pattern, 0755) != 0 ||
+        const auto copy = place.folder.getChildFile("SettingsStoreClient");
+        if (::chmod(place.folder.getFullPathName().toRawUTF8(), 0755) != 0 ||
             !juce::File(LUMVEY_SETTINGS_STORE_CLIENT).copyFileTo(copy) ||
             ::chmod(copy.getFullPathName().toRawUTF8(), 0755) != 0)
         {
-            ADD_FAILURE() << "cannot copy the client to " << folder.getFullPathName();
+            ADD_FAILURE() << "cannot copy the client to " << place.folder.getFullPathName();
             return;
         }
         program = copy.getFullPathName().toStdString();
     }
 
-    ~RunnableClientCopy()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-
-    RunnableClientCopy(const RunnableClientCopy&) = delete;
-    RunnableClientCopy& operator=(const RunnableClientCopy&) = delete;
-
     // Empty when the copy could not be made.
     std::string program;
 
 private:
-    juce::File folder;
+    TestFolder place;
 };
 
 // The settings store client (tests/ai/SettingsStoreClient) running in a process of its own with

@@ -52,6 +52,18 @@ struct PromptBarTest : ::testing::Test
             ids.push_back(bar.barsBox.getItemId(i));
         return ids;
     }
+
+    // The Bars chooser with no length in the prompt: the twelve choices, showing the parameter's
+    // (listed) count, and taking choices.
+    void expectBarsFromTheParameter(int bars)
+    {
+        EXPECT_EQ(barItems(), (std::vector<int>{1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64}));
+        EXPECT_EQ(bar.barsBox.getSelectedId(), bars);
+        EXPECT_TRUE(bar.barsBox.isEnabled());
+        EXPECT_EQ(bar.barsBox.getTooltip(),
+                  "Total length in bars. Generate fills exactly this; a length in the prompt "
+                  "overrides it.");
+    }
 };
 
 TEST_F(PromptBarTest, PresetMenuListsEveryPresetInOrderUnderOneHeadingPerFamily)
@@ -98,12 +110,7 @@ TEST_F(PromptBarTest, BarsStatedInThePromptOverrideTheChooserButNotTheParameter)
     EXPECT_EQ(parameter("bars"), 8.0f);
 
     type("dreamy pop");
-    EXPECT_EQ(barItems(), (std::vector<int>{1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64}));
-    EXPECT_EQ(bar.barsBox.getSelectedId(), 8);
-    EXPECT_TRUE(bar.barsBox.isEnabled());
-    EXPECT_EQ(bar.barsBox.getTooltip(),
-              "Total length in bars. Generate fills exactly this; a length in the prompt "
-              "overrides it.");
+    expectBarsFromTheParameter(8);
 }
 
 TEST_F(PromptBarTest, ChordCountsStatedInThePromptShowInTheChooser)
@@ -157,12 +164,7 @@ TEST_F(PromptBarTest, TheClearButtonGivesBothChoosersBack)
     EXPECT_FALSE(bar.clearButton.isVisible());
     EXPECT_FALSE(bar.generateButton.isEnabled());
 
-    EXPECT_EQ(barItems(), (std::vector<int>{1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64}));
-    EXPECT_EQ(bar.barsBox.getSelectedId(), 8);
-    EXPECT_TRUE(bar.barsBox.isEnabled());
-    EXPECT_EQ(bar.barsBox.getTooltip(),
-              "Total length in bars. Generate fills exactly this; a length in the prompt "
-              "overrides it.");
+    expectBarsFromTheParameter(8);
     EXPECT_EQ(bar.chordsBox.getSelectedId(), 4);
     EXPECT_TRUE(bar.chordsBox.isEnabled());
     EXPECT_EQ(bar.chordsBox.getTooltip(),
