@@ -116,7 +116,8 @@ OPTIONS_MENU_FIRST_ITEM = (60, 12)  # in the standalone window's options menu
 NESTED_ELEMENTS = 50000  # in the hostile window settings file: about 350 KB
 ZOOM_IN_BUTTON = (970, 348)  # the timeline's "+"
 TIMELINE_BAND_Y = 419  # a row of the timeline's band, clear of a selected block's buttons
-LONG_PROGRESSION_STEPS = 99966  # one short of the most a saved state holds
+MOST_STEPS_A_STATE_HOLDS = 99967
+LONG_PROGRESSION_STEPS = MOST_STEPS_A_STATE_HOLDS - 1
 
 # The MIDI-only build ("Lumvey MIDI") shows a routing hint under the header, which moves the
 # compose page's rows down; the transport bar stays at the bottom.
@@ -526,15 +527,19 @@ class App:
         self.button_down(point, window, anchor)
         self.button_up()
 
-    def button_down(self, point, window=None, anchor=(0, 0)):
-        """Moves the pointer to a point as click() does and presses the button there."""
+    def move_pointer(self, point, window=None, anchor=(0, 0)):
+        """Moves the pointer to an editor point, or to a point of another window of the app
+        relative to a corner of it, as click() places it; sends nothing else."""
         if window is None:
             point = self.place(point)
             window, anchor = self.window, self.origin
         geometry = window.get_geometry()
-        x = geometry.x + anchor[0] + point[0]
-        y = geometry.y + anchor[1] + point[1]
-        xtest.fake_input(self.dpy, X.MotionNotify, x=x, y=y)
+        xtest.fake_input(self.dpy, X.MotionNotify, x=geometry.x + anchor[0] + point[0],
+                         y=geometry.y + anchor[1] + point[1])
+
+    def button_down(self, point, window=None, anchor=(0, 0)):
+        """Moves the pointer to a point as click() does and presses the button there."""
+        self.move_pointer(point, window, anchor)
         self.pause()
         xtest.fake_input(self.dpy, X.ButtonPress, 1)
         self.pause()
@@ -547,19 +552,13 @@ class App:
         """Presses at one editor point, moves to another in one movement, as a quick hand does,
         and releases there."""
         self.button_down(start)
-        x, y = self.place(end)
-        geometry = self.window.get_geometry()
-        xtest.fake_input(self.dpy, X.MotionNotify, x=geometry.x + self.origin[0] + x,
-                         y=geometry.y + self.origin[1] + y)
+        self.move_pointer(end)
         self.pause()
         self.button_up()
 
     def wheel_down(self, point, notches):
         """Turns the wheel towards the user over an editor point, a notch at a time."""
-        x, y = self.place(point)
-        geometry = self.window.get_geometry()
-        xtest.fake_input(self.dpy, X.MotionNotify, x=geometry.x + self.origin[0] + x,
-                         y=geometry.y + self.origin[1] + y)
+        self.move_pointer(point)
         self.pause()
         for _ in range(notches):
             xtest.fake_input(self.dpy, X.ButtonPress, 5)
@@ -1136,11 +1135,8 @@ def case_long_progression(app_factory):
             # of the sweep has been handled.
             idle_play = app.wait_stable(PLAY_BUTTON)
             swept = time.monotonic()
-            x0, y0 = app.origin
-            geometry = app.window.get_geometry()
             for x in range(TIMELINE_STEPS[0], TIMELINE_STEPS[0] + TIMELINE_STEPS[2], 18):
-                xtest.fake_input(app.dpy, X.MotionNotify, x=geometry.x + x0 + x,
-                                 y=geometry.y + y0 + TIMELINE_STEPS[1] + 40)
+                app.move_pointer((x, TIMELINE_STEPS[1] + 40))
                 app.dpy.sync()
             app.click(centre(PLAY_BUTTON))
             answered("pointer sweep, then Play", swept, PLAY_BUTTON, idle_play)
@@ -1162,7 +1158,7 @@ def case_long_progression(app_factory):
             # A copy behind the chord clicked, and one behind that copy, but where the state would
             # hold more steps than it may.
             model = picture.duplicated(model, chosen)
-            if len(model) < LONG_PROGRESSION_STEPS + 1:
+            if len(model) < MOST_STEPS_A_STATE_HOLDS:
                 model = picture.duplicated(model, chosen + 1)
             app.screenshot("long-progression-duplicated-%d" % steps)
             before_zoom = app.wait_stable(TIMELINE)
@@ -1172,13 +1168,7 @@ def case_long_progression(app_factory):
             app.click(ZOOM_IN_BUTTON)
             in_view = answered("zoom in twice", zoomed, TIMELINE, before_zoom)
             scrolled = time.monotonic()
-            middle = centre(TIMELINE_STEPS)
-            xtest.fake_input(app.dpy, X.MotionNotify, x=geometry.x + x0 + middle[0],
-                             y=geometry.y + y0 + middle[1])
-            app.pause()
-            xtest.fake_input(app.dpy, X.ButtonPress, 5)
-            xtest.fake_input(app.dpy, X.ButtonRelease, 5)
-            app.pause()
+            app.wheel_down(centre(TIMELINE_STEPS), 1)
             answered("scroll", scrolled, TIMELINE, in_view)
             app.screenshot("long-progression-scrolled-%d" % steps)
 
