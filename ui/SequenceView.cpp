@@ -399,7 +399,8 @@ SequenceView::cursorAt(juce::Point<int> point, std::optional<int> blockUnderPoin
 
 juce::String SequenceView::getTooltip()
 {
-    if (!pointer)
+    // Nothing of the controls is drawn outside the content.
+    if (!pointer || !isInContent(*pointer))
         return {};
     const auto selected = selectionControlsFor(selectedIndex);
     if (selected.editButton.contains(pointer->toFloat()))

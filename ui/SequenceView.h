@@ -193,6 +193,9 @@ private:
     std::optional<StepAction> actionAt(const SelectionControls& controls,
                                        juce::Point<int> point) const;
     bool isOnZoomButton(juce::Point<int> point) const;
+    // Whether the point lies in the columns the blocks and their controls are drawn in (everything
+    // they draw is clipped to the content).
+    bool isInContent(juce::Point<int> point) const;
     // The cursor for a pointer position; the block under it, when already known, saves a search.
     juce::MouseCursor::StandardCursorType cursorAt(juce::Point<int> point,
                                                    std::optional<int> blockUnderPointer) const;

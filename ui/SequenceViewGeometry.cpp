@@ -290,8 +290,7 @@ int SequenceView::blockIndexAt(juce::Point<int> point) const
     // Blocks are drawn in the band only, clipped to the content: elsewhere the point is on none.
     const auto p = point.toFloat();
     const auto bandHeight = static_cast<float>(std::max(getHeight() - 48, 0));
-    const auto contentRight = static_cast<float>(axisLeft + contentWidth());
-    if (!(p.y >= blockTop && p.y < blockTop + bandHeight && p.x >= axisLeft && p.x < contentRight))
+    if (!isInContent(point) || !(p.y >= blockTop && p.y < blockTop + bandHeight))
         return -1;
 
     // Later blocks are drawn over earlier ones: the block drawn at the point is the latest step
@@ -458,9 +457,17 @@ bool SequenceView::isInResizeZone(juce::Rectangle<float> block, juce::Point<int>
     return static_cast<float>(point.x) >= std::trunc(block.getRight() - zone);
 }
 
+bool SequenceView::isInContent(juce::Point<int> point) const
+{
+    return point.x >= axisLeft && point.x < axisLeft + contentWidth();
+}
+
 std::optional<SequenceView::StepAction> SequenceView::actionAt(const SelectionControls& controls,
                                                                juce::Point<int> point) const
 {
+    // The buttons of a block scrolled partly out of view are cut off with it.
+    if (!isInContent(point))
+        return std::nullopt;
     for (const auto& [action, bounds] : controls.actions)
         if (bounds.contains(point.toFloat()))
             return action;

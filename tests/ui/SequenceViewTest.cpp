@@ -684,6 +684,18 @@ TEST_F(SequenceViewTest, HoverAndTooltipsFollowThePointer)
     moveTo({249 + 5, 120});
     EXPECT_EQ(view.getTooltip(), "Move earlier");
 
+    // Zoomed in with the selected block starting 4 px left of the view: its first button is cut
+    // off by the content's left edge, and only its part inside it answers.
+    view.zoomLevel = 2;
+    view.scrollBeats = 4.0 + 20.0 / view.pixelsPerBeat();
+    ASSERT_NEAR(view.blockBoundsFor(1).getX(), -4.0f, 0.01f);
+    moveTo({10, 120});
+    EXPECT_FALSE(view.hoveredAction.has_value());
+    EXPECT_EQ(view.getTooltip(), "");
+    moveTo({20, 120});
+    EXPECT_EQ(view.hoveredAction, StepAction::MoveEarlier);
+    EXPECT_EQ(view.getTooltip(), "Move earlier");
+
     view.mouseExit(eventFor(view, {0, 0}, {0, 0}, {}, 0));
     EXPECT_EQ(view.hoveredIndex, -1);
     EXPECT_FALSE(view.hoveredAction.has_value());
