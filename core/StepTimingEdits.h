@@ -24,8 +24,11 @@ void swapSteps(Sequence& sequence, int a, int b, const VoicingOptions& options);
 // beats.
 void setStepDuration(Sequence& sequence, int index, Beats length);
 
-// Moves a step to the first free place at or after `start`. The step's new index, or -1 for a
-// bad index.
+// Moves a step to the first free place at or after `start`, which is first clamped to 0 ..
+// bounds::latestStartTicks (2^24, the latest start a step may have: a drag may point far past the
+// progression's end). The free place itself may lie past that bound, when steps stand there; the
+// check of the edit against the saved state's bounds then refuses it. The step's new index, or
+// -1 for a bad index.
 int setStepStart(Sequence& sequence, int index, Beats start);
 
 // Moves a step's content to insertion position `to` (0..count, counted before the removal)

@@ -351,7 +351,7 @@ void SequenceView::mouseWheelMove(const juce::MouseEvent& event,
     if (event.mods.isCommandDown())
     {
         // Anchored at the pointer, so the beat under it stays under it.
-        zoomTo(zoomLevel + (wheel.deltaY > 0.0f ? 1 : -1), event.position.x - 16.0);
+        zoomTo(zoomLevel + (wheel.deltaY > 0.0f ? 1 : -1), event.position.x - axisLeft);
         return;
     }
     if (zoomLevel == 0)

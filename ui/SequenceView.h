@@ -122,6 +122,9 @@ public:
     static constexpr float minimumBlockWidth = 10.0f;
 
     void zoomIn();
+    // The beat axis starts this far in from the left; the blocks' band starts this far down.
+    static constexpr int axisLeft = 16;
+    static constexpr float blockTop = 40.0f;
     void zoomOut();
     void zoomFit();
     void clampScroll();

@@ -10,10 +10,8 @@ namespace lumvey
 
 namespace
 {
-// The beat axis starts 16 px in; 68 px stay free on the right for the zoom buttons.
-constexpr int axisLeft = 16;
+// 68 px stay free on the right of the beat axis for the zoom buttons.
 constexpr int axisRightMargin = 68;
-constexpr float blockTop = 40.0f;
 constexpr float zoomFactor = 1.55f;
 // Pixel distances are turned back into beats at the scale the blocks are drawn at; this floor
 // only keeps a view without width from dividing by zero. Every progression the program holds
@@ -341,8 +339,8 @@ void SequenceView::findBlocksToPaint(std::vector<int>& shown) const
     if (!hasSteps())
         return;
     const auto& index = layout().index;
-    const float left = axisLeft;
-    const float right = axisLeft + static_cast<float>(contentWidth());
+    const auto left = static_cast<float>(axisLeft);
+    const auto right = static_cast<float>(axisLeft + contentWidth());
     const auto inView = [&](int i)
     {
         const auto block = blockBoundsFor(i);

@@ -14,8 +14,6 @@ namespace lumvey
 
 namespace
 {
-constexpr float axisLeft = 16.0f;
-constexpr float blockTop = 40.0f;
 // Bar lines drawn closer than this run into a grey smear.
 constexpr double minimumBarLineSpacing = 6.0;
 // The room between one bar number and the next.
@@ -326,7 +324,8 @@ void SequenceView::paintBlocks(juce::Graphics& g, const PaintContext& context)
     const int margin = static_cast<int>(std::ceil(scale));
     std::vector<StackedPicture> stack;
     const auto area =
-        juce::Rectangle<float>{16.0f, 8.0f, static_cast<float>(contentWidth()),
+        juce::Rectangle<float>{static_cast<float>(axisLeft), 8.0f,
+                               static_cast<float>(contentWidth()),
                                static_cast<float>(64 + std::max(getHeight() - 48, 0))} *
         scale;
     const auto drawStack = [&]
@@ -555,14 +554,12 @@ void SequenceView::paintChordText(juce::Graphics& g, const PaintContext& context
 
 void SequenceView::paintDragFeedback(juce::Graphics& g, const PaintContext& context)
 {
-    if (dragMode == DragMode::None || sequence == nullptr || dragIndex < 0 ||
-        dragIndex >= static_cast<int>(sequence->steps.size()))
-        return;
-    if (dragMode == DragMode::Move && !dragMoved)
+    const int dragged = draggedStep();
+    if (dragged < 0 || (dragMode == DragMode::Move && !dragMoved))
         return;
 
     const Palette& palette = theme::palette();
-    const auto r = blockBoundsFor(dragIndex);
+    const auto r = blockBoundsFor(dragged);
     const int height = std::min(juce::roundToInt(r.getHeight()), 18);
     const juce::Rectangle<int> label{juce::roundToInt(r.getX()),
                                      juce::roundToInt(r.getY()) + juce::roundToInt(r.getHeight()) -
