@@ -171,8 +171,13 @@ void SequenceView::mouseDown(const juce::MouseEvent& event)
     dragMoved = false;
     previewLength = step.duration;
     previewStart = beatsToTicks(layoutStart(index));
-    grabOffset = xToBeat(static_cast<float>(point.x)) - previewStart.beats();
     dragMode = isInResizeZone(blockBoundsFor(index), point) ? DragMode::Resize : DragMode::None;
+    // A resize takes hold of the step's end, anywhere in a strip up to 16 px wide; a move of
+    // its start.
+    const double heldEdge = dragMode == DragMode::Resize
+                                ? layoutStart(index) + step.duration.beats()
+                                : previewStart.beats();
+    grabOffset = xToBeat(static_cast<float>(point.x)) - heldEdge;
     // So that the editor's shortcuts work at once.
     if (auto* parent = getParentComponent())
         parent->grabKeyboardFocus();
@@ -252,10 +257,9 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
             maxLength = std::max(maxLength, 0.25);
         }
         const double length =
-            std::min(std::max(snapTo(pointerBeat - start, unit), unit), maxLength);
+            std::min(std::max(snapTo(pointerBeat - grabOffset - start, unit), unit), maxLength);
         previewLength = beatsToTicks(length);
         dragMoved = true;
-        clampScroll();
         repaint();
         return;
     }
@@ -274,7 +278,6 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
                            seq.steps[static_cast<size_t>(dragIndex)].duration.beats());
     previewStart = beatsToTicks(target);
     updateCursor(point);
-    clampScroll();
     repaint();
 }
 

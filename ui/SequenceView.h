@@ -102,6 +102,8 @@ public:
     juce::Point<int> dragStart;
     Beats previewLength{96};
     Beats previewStart{0};
+    // Beats from the edge the press took hold of to the pointer: the step's start for a move, its
+    // end for a resize, so that the edge keeps its distance from the pointer as it follows it.
     double grabOffset = 0.0;
     bool dragMoved = false;
 
@@ -136,6 +138,9 @@ public:
     double xToBeat(float x) const;
     double visibleSpanBeats() const;
     double snapUnit() const;
+    // The progression's length. It stays as it is while a step is dragged past the end: the
+    // drag is read, and drawn, at the scale and scroll of its press, and the view takes the new
+    // length once the owner hands the edited progression back.
     double layoutTotalBeats() const;
     juce::Rectangle<float> blockBoundsFor(int index) const;
     SelectionControls selectionControlsFor(int index) const;

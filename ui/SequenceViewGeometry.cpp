@@ -112,19 +112,10 @@ int SequenceView::draggedStep() const
 
 double SequenceView::layoutTotalBeats() const
 {
-    if (sequence == nullptr)
-        return 0.0;
-
-    double total = layout().timeline.totalBeats;
-    // The axis grows while a step is dragged past the end.
-    const bool dragged = draggedStep() >= 0;
-    if (dragged && dragMode == DragMode::Resize)
-        total = std::max(total, layoutStart(dragIndex) + previewLength.beats());
-    else if (dragged && dragMode == DragMode::Move)
-        total =
-            std::max(total, previewStart.beats() +
-                                sequence->steps[static_cast<size_t>(dragIndex)].duration.beats());
-    return total;
+    // Not lengthened for a step dragged past the end: at the fitted zoom a longer axis is a
+    // smaller scale, at which the same pointer position reads a later beat, which lengthens the
+    // axis again with every pointer event.
+    return sequence != nullptr ? layout().timeline.totalBeats : 0.0;
 }
 
 juce::Rectangle<float> SequenceView::blockBoundsFor(int index) const

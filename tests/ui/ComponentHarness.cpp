@@ -188,6 +188,22 @@ void ComponentHarness::mouseUp(juce::Point<int> at, juce::ModifierKeys mods)
         target.mouseUp(makeEvent(target, at, mods.withoutMouseButtons(), 1, false));
 }
 
+void ComponentHarness::dragInSteps(juce::Point<int> from, juce::Point<int> to, int steps, int held,
+                                   const std::function<void(juce::Point<int>)>& afterEach)
+{
+    mouseDown(from);
+    const auto along = (to - from).toDouble();
+    for (int k = 1; k <= steps + held; ++k)
+    {
+        const double share = static_cast<double>(std::min(k, steps)) / std::max(steps, 1);
+        const auto at = from + (along * share).roundToInt();
+        dragTo(at);
+        if (afterEach)
+            afterEach(at);
+    }
+    mouseUp(to);
+}
+
 void ComponentHarness::click(juce::Point<int> at, juce::ModifierKeys mods)
 {
     mouseDown(at, mods);

@@ -82,6 +82,11 @@ public:
                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void mouseUp(juce::Point<int> at,
                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+    // A drag as a hand makes it: the press at `from`, drag events at `steps` points spaced evenly
+    // along the line to `to` (the last of them at `to`), `held` more at `to` while the hand rests
+    // there, and the release. `afterEach`, when set, runs after every drag event with its point.
+    void dragInSteps(juce::Point<int> from, juce::Point<int> to, int steps, int held = 0,
+                     const std::function<void(juce::Point<int>)>& afterEach = {});
     void click(juce::Point<int> at,
                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void rightClick(juce::Point<int> at);

@@ -130,17 +130,19 @@ public:
         return static_cast<std::int32_t>(std::trunc(beats * ticksPerBeat + 0.5));
     }
 
-    // The length a resize drag of step i gives with the pointer released at `pixel`: no further
+    // The length a resize drag of step i gives, pressed at `from` and released at `to`: the step's
+    // end follows the pointer at the distance it had at the press, the length snapped, no further
     // than the next later start, 64 beats at most, a snap unit at least.
-    std::int32_t resizedTicks(int i, float pixel) const
+    std::int32_t resizedTicks(int i, float from, float to) const
     {
         const double start = starts[static_cast<std::size_t>(i)];
+        const double heldAt = beatAt(from) - (start + lengths[static_cast<std::size_t>(i)]);
         double longest = 64.0;
         for (int j = 0; j < count(); ++j)
             if (j != i && starts[static_cast<std::size_t>(j)] > start)
                 longest = std::min(longest, starts[static_cast<std::size_t>(j)] - start);
         longest = std::max(longest, 0.25);
-        return ticks(std::min(std::max(snap(beatAt(pixel) - start), snapUnit()), longest));
+        return ticks(std::min(std::max(snap(beatAt(to) - heldAt - start), snapUnit()), longest));
     }
 
     // The start a move drag of step i gives, pressed at `from` and released at `to`: the beat under

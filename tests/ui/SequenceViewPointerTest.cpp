@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,13 +87,11 @@ protected:
 
     DrawnTimeline drawn() const { return DrawnTimeline::of(view); }
 
-    // A press, one drag event and the release, as a quick hand makes it: what the drag does is
-    // worked out at the picture the press found.
+    // A press, the pointer moved along a pixel or two at a time, and the release: what the drag
+    // does is worked out at the picture the press found.
     void drag(juce::Point<int> from, juce::Point<int> to)
     {
-        harness.mouseDown(from);
-        harness.dragTo(to);
-        harness.mouseUp(to);
+        harness.dragInSteps(from, to, std::max(std::abs(to.x - from.x) / 2, 1));
     }
 
     // The first point of the band's middle row, from the content's middle on to the right (then
@@ -251,7 +251,8 @@ TEST_F(SequenceViewPointerTest, AResizeFollowsThePointerAsDrawn)
                 drag(at, to);
                 ASSERT_TRUE(resized.has_value());
                 EXPECT_EQ(resized->first, index);
-                EXPECT_EQ(resized->second, picture.resizedTicks(index, static_cast<float>(to.x)));
+                EXPECT_EQ(resized->second, picture.resizedTicks(index, static_cast<float>(at.x),
+                                                                static_cast<float>(to.x)));
             }
         }
     EXPECT_GE(tried, 11);

@@ -223,7 +223,7 @@ TEST_F(SequenceViewScaleTest, DragsLandWhereThePlainRulesPutThem)
     {
         SCOPED_TRACE(x);
         moved.reset();
-        harness.mouseDrag(press, {x, 90});
+        harness.dragInSteps(press, {x, 90}, 40);
         ASSERT_TRUE(moved.has_value());
         EXPECT_EQ(moved->first, held);
         EXPECT_EQ(moved->second.ticks,
@@ -238,10 +238,12 @@ TEST_F(SequenceViewScaleTest, DragsLandWhereThePlainRulesPutThem)
     {
         SCOPED_TRACE(x);
         resized.reset();
-        harness.mouseDrag(handle, {x, 90});
+        harness.dragInSteps(handle, {x, 90}, 40);
         ASSERT_TRUE(resized.has_value());
         EXPECT_EQ(resized->first, stretched);
-        EXPECT_EQ(resized->second.ticks, picture.resizedTicks(stretched, static_cast<float>(x)));
+        EXPECT_EQ(
+            resized->second.ticks,
+            picture.resizedTicks(stretched, static_cast<float>(handle.x), static_cast<float>(x)));
     }
 }
 

@@ -332,9 +332,13 @@ TEST_F(SequenceViewTest, ResizeSnapsAndClamps)
     };
     auto tinyFirst = fourBars()->steps;
     tinyFirst.insert(tinyFirst.begin(), chordStep("G", 0.25));
+    // A press at 230 takes hold 0.196 beats short of the first step's end, which then stays that
+    // far right of the pointer: at 128 px it is at 2.19 beats, at 132 px at 2.26.
     const Case cases[] = {
-        {"snaps down to the half beat", fourBars(), {230, 90}, 140, 192}, // 2.20 beats
-        {"snaps up to the half beat", fourBars(), {230, 90}, 145, 240},   // 2.29 beats
+        {"snaps down to the half beat", fourBars(), {230, 90}, 128, 192},
+        {"snaps up to the half beat", fourBars(), {230, 90}, 132, 240},
+        // Taken hold of 15 px (0.27 beats) inside the block's edge, dragged one beat left.
+        {"the end keeps its distance from the pointer", fourBars(), {222, 90}, 166, 288},
         {"stops at the next step", fourBars(), {230, 90}, 800, 384},
         {"never below one unit", fourBars(), {230, 90}, 10, 48},
         {"the last step stops at 64 beats", fourBars(), {905, 90}, 4516, 6144},

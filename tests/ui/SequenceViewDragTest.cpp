@@ -1,0 +1,348 @@
+// A drag is many pointer events, and the hand may rest or wiggle before it lets go: where a drag
+// leaves a chord depends on where the pointer is, never on how many events arrived on the way.
+// What it should give is worked out at the picture the press found (DrawnTimeline), the scale and
+// scroll the view keeps for the whole drag, wherever the pointer goes (past the progression's end,
+// past the band, past the window).
+#include "ComponentHarness.h"
+#include "DrawnTimeline.h"
+
+#include "support/LargeProgressions.h"
+#include "ui/SequenceView.h"
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace lumvey;
+using namespace lumvey::test;
+
+namespace
+{
+
+using DragMode = SequenceView::DragMode;
+
+constexpr int viewWidth = 984;
+constexpr int viewHeight = 150;
+constexpr int bandMiddle = 90;
+
+// 8 bars of 7 chords as the composer writes them: six one-bar chords, the last two bars long.
+Sequence eightBarsOfSevenChords()
+{
+    auto sequence = largeProgression(7, 4 * ticksPerBeat);
+    sequence.steps.back().duration = Beats{8 * ticksPerBeat};
+    return sequence;
+}
+
+struct Size
+{
+    const char* name;
+    std::function<Sequence()> make;
+};
+
+const Size sizes[] = {
+    {"8 bars of 7 chords, 28 px a beat", eightBarsOfSevenChords},
+    {"32 one-bar chords, 7 px a beat",
+     []
+     {
+         return largeProgression(32, 4 * ticksPerBeat);
+     }},
+    {"16 chords of 64 beats, 0.88 px a beat",
+     []
+     {
+         return largeProgression(16, 64 * ticksPerBeat);
+     }},
+    {"300 one-bar chords, blocks over one another",
+     []
+     {
+         return largeProgression(300, 4 * ticksPerBeat);
+     }},
+};
+
+// How a hand takes the pointer from the press to where it lets go.
+struct Hand
+{
+    const char* name;
+    std::function<std::vector<juce::Point<int>>(juce::Point<int> from, juce::Point<int> to)> path;
+};
+
+std::vector<juce::Point<int>> straight(juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    std::vector<juce::Point<int>> points;
+    for (int k = 1; k <= steps; ++k)
+        points.push_back(from +
+                         ((to - from).toDouble() * (static_cast<double>(k) / steps)).roundToInt());
+    return points;
+}
+
+std::vector<juce::Point<int>> thenHeld(std::vector<juce::Point<int>> points, int events)
+{
+    const auto rest = points.back();
+    points.insert(points.end(), static_cast<std::size_t>(events), rest);
+    return points;
+}
+
+const Hand hands[] = {
+    {"in one event",
+     [](auto from, auto to)
+     {
+         return straight(from, to, 1);
+     }},
+    {"in one event, then held for 29",
+     [](auto from, auto to)
+     {
+         return thenHeld(straight(from, to, 1), 29);
+     }},
+    {"in one event, then held for 99",
+     [](auto from, auto to)
+     {
+         return thenHeld(straight(from, to, 1), 99);
+     }},
+    {"a pixel at a time",
+     [](auto from, auto to)
+     {
+         return straight(from, to, std::max(std::abs(to.x - from.x), 1));
+     }},
+    {"a pixel at a time, then wiggled and held",
+     [](auto from, auto to)
+     {
+         auto points = straight(from, to, std::max(std::abs(to.x - from.x), 1));
+         for (int k = 0; k < 30; ++k)
+             points.push_back(to.translated(k % 2 == 0 ? 5 : -5, k % 3 - 1));
+         points.push_back(to);
+         return thenHeld(points, 30);
+     }},
+};
+
+class SequenceViewDragTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.onMoveStep = [this](int i, Beats start)
+        {
+            moved = {i, start.ticks};
+        };
+        view.onResizeStep = [this](int i, Beats length)
+        {
+            resized = {i, length.ticks};
+        };
+    }
+
+    void show(const Sequence& sequence)
+    {
+        view.sequence = std::make_shared<const Sequence>(sequence);
+        harness.mount(view, viewWidth, viewHeight);
+        view.zoomFit();
+        view.selectedIndex = -1;
+    }
+
+    // A point of the band on step i's block where the block is drawn on top, on its resize
+    // handle or off it.
+    static std::optional<juce::Point<int>> pointOn(const DrawnTimeline& picture, int i, bool handle)
+    {
+        for (int x = 16; x < 16 + picture.contentWidth; ++x)
+        {
+            const juce::Point<int> p{x, bandMiddle};
+            if (picture.blockAt(p) == i && picture.isOnResizeHandle(i, p) == handle)
+                return p;
+        }
+        return std::nullopt;
+    }
+
+    // The press, the pointer along the path and the release. After every event the view still
+    // draws at the press's scale and scroll, and the dragged block sits where the rules put it for
+    // the pointer where it is now, read at that picture.
+    void drag(const DrawnTimeline& picture, int i, juce::Point<int> from,
+              const std::vector<juce::Point<int>>& path)
+    {
+        moved.reset();
+        resized.reset();
+        harness.mouseDown(from);
+        const auto mode = view.dragMode;
+        for (const auto at : path)
+        {
+            harness.dragTo(at);
+            ASSERT_EQ(view.pixelsPerBeat(), picture.pixelsPerBeat);
+            ASSERT_EQ(view.scrollBeats, picture.scroll);
+            const auto block = view.blockBoundsFor(i);
+            const auto x0 = static_cast<float>(from.x), x = static_cast<float>(at.x);
+            if (mode == DragMode::Resize)
+            {
+                ASSERT_EQ(view.previewLength.ticks, picture.resizedTicks(i, x0, x))
+                    << at.toString();
+                ASSERT_EQ(block.getX(), picture.block(i).getX());
+                ASSERT_EQ(block.getWidth(), std::max(static_cast<float>(view.previewLength.beats() *
+                                                                        picture.pixelsPerBeat) -
+                                                         4.0f,
+                                                     10.0f));
+            }
+            else if (view.dragMode == DragMode::Move)
+            {
+                ASSERT_EQ(view.previewStart.ticks, picture.movedTicks(i, x0, x)) << at.toString();
+                ASSERT_EQ(block.getX(), picture.x(view.previewStart.beats()));
+                ASSERT_EQ(block.getWidth(), picture.block(i).getWidth());
+            }
+        }
+        harness.mouseUp(path.back());
+    }
+
+    SequenceView view; // declared before the harness, which goes first
+    ComponentHarness harness;
+    std::optional<std::pair<int, std::int32_t>> moved, resized;
+};
+
+// The last chord taken by its body or by its handle, and let go to the right of the progression's
+// end: a little way, at the band's end, just past the band, past the window; and to the left.
+TEST_F(SequenceViewDragTest, TheLastChordLandsWhereThePointerLetsGoHoweverTheHandGotThere)
+{
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(size.name);
+        const auto sequence = size.make();
+        show(sequence);
+        const auto picture = DrawnTimeline::of(view);
+        const int last = picture.count() - 1;
+        for (const bool handle : {false, true})
+        {
+            const auto from = pointOn(picture, last, handle);
+            ASSERT_TRUE(from.has_value()) << (handle ? "handle" : "body");
+            for (const int toX : {from->x + 60, 910, 940, 1300, from->x - 40})
+                for (const auto& hand : hands)
+                {
+                    // Closer than a move's threshold (the last of 300 chords starts at 913 px).
+                    if (std::abs(toX - from->x) < 10)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << (handle ? "resized" : "moved") << " to "
+                                                    << toX << ", " << hand.name);
+                    const juce::Point<int> to{toX, bandMiddle};
+                    drag(picture, last, *from, hand.path(*from, to));
+                    const auto x0 = static_cast<float>(from->x), x = static_cast<float>(toX);
+                    if (handle)
+                    {
+                        ASSERT_TRUE(resized.has_value());
+                        EXPECT_EQ(resized->first, last);
+                        EXPECT_EQ(resized->second, picture.resizedTicks(last, x0, x));
+                    }
+                    else
+                    {
+                        ASSERT_TRUE(moved.has_value());
+                        EXPECT_EQ(moved->first, last);
+                        EXPECT_EQ(moved->second, picture.movedTicks(last, x0, x));
+                    }
+                    // The view is as the press found it: the new length is the owner's to give.
+                    EXPECT_EQ(view.pixelsPerBeat(), picture.pixelsPerBeat);
+                }
+        }
+    }
+}
+
+// Where the runaway drag showed first: the last of 8 bars of 7 chords, fitted (28.125 px a beat, a
+// beat the unit), taken hold of a third of a beat into it and moved 60 px right, lands at beat 26;
+// 32 one-bar chords with the last held past the band, and 16 chords of 64 beats with the last
+// held in the band, land where those points measure, however long the hand rests there.
+TEST_F(SequenceViewDragTest, AHeldDragDoesNotRunAway)
+{
+    struct Case
+    {
+        const char* what;
+        Sequence sequence;
+        int fromX;
+        int toX;
+        std::int32_t startTicks;
+    };
+    const Case cases[] = {
+        // 700 px is 24.32 beats, 760 px 26.45: 26.13 snaps to 26.
+        {"8 bars of 7 chords, 60 px right", eightBarsOfSevenChords(), 700, 760, 26 * ticksPerBeat},
+        // 7.03 px a beat; the last bar starts at 887.9 px: 890 px holds it 0.3 beats in, and 950
+        // px, 132.8 beats less those, snaps to a bar at 132.
+        {"32 one-bar chords, held at 950 px", largeProgression(32, 4 * ticksPerBeat), 890, 950,
+         132 * ticksPerBeat},
+        // 0.879 px a beat; the last chord starts at 960 beats, 859.75 px: 870 px holds it 11.7
+        // beats in, and 900 px, 1005.8 beats less those, snaps to 996.
+        {"16 chords of 64 beats, held at 900 px", largeProgression(16, 64 * ticksPerBeat), 870, 900,
+         996 * ticksPerBeat},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        show(c.sequence);
+        const int last = static_cast<int>(c.sequence.steps.size()) - 1;
+        ASSERT_EQ(view.blockIndexAt({c.fromX, bandMiddle}), last);
+        for (const int held : {0, 9, 29, 99})
+        {
+            SCOPED_TRACE(held);
+            moved.reset();
+            harness.dragInSteps({c.fromX, bandMiddle}, {c.toX, bandMiddle}, 1, held);
+            ASSERT_TRUE(moved.has_value());
+            EXPECT_EQ(*moved, (std::pair{last, c.startTicks}));
+        }
+
+        // Held there, the block is drawn where it will land: its outline's left edge 1.5 px out
+        // (drawn at twice the size, so the line has fully covered pixels).
+        harness.mouseDown({c.fromX, bandMiddle});
+        for (int event = 0; event < 30; ++event)
+            harness.dragTo({c.toX, bandMiddle});
+        writeScreenshot(harness.snapshot(),
+                        juce::String("timeline-drag-held-") + juce::String(last + 1));
+        const float outline = DrawnTimeline::of(view).x(c.startTicks / double{ticksPerBeat}) - 1.5f;
+        if (outline < 16.0f + 900.0f)
+            EXPECT_TRUE(containsColour(harness.snapshot(2.0f),
+                                       {static_cast<int>(2.0f * outline) - 1, 140, 3, 80},
+                                       theme::palette().accentBlue));
+        harness.mouseUp({c.toX, bandMiddle});
+    }
+}
+
+// A resize takes hold of the step's end anywhere in a strip up to 16 px wide: the end keeps its
+// distance from the pointer, so the length changes by the beats the pointer moved, from whichever
+// pixel of the strip the press took it.
+TEST_F(SequenceViewDragTest, AResizeChangesTheLengthByTheBeatsThePointerMoved)
+{
+    struct Case
+    {
+        const char* what;
+        Sequence sequence;
+        int dx;
+        std::int32_t lengthTicks;
+    };
+    const Case cases[] = {
+        // 12 px are 13.65 beats: 50.35 beats snap to a bar at 52.
+        {"16 chords of 64 beats, 12 px left", largeProgression(16, 64 * ticksPerBeat), -12,
+         52 * ticksPerBeat},
+        // 40 px are 1.42 beats: 6.58 snap to a beat at 7.
+        {"8 bars of 7 chords, 40 px left", eightBarsOfSevenChords(), -40, 7 * ticksPerBeat},
+        // 30 px are 1.07 beats: 9.07 snap to 9.
+        {"8 bars of 7 chords, 30 px right", eightBarsOfSevenChords(), 30, 9 * ticksPerBeat},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        show(c.sequence);
+        const auto picture = DrawnTimeline::of(view);
+        const int last = picture.count() - 1;
+        int strip = 0;
+        for (int x = 16; x < 16 + picture.contentWidth; ++x)
+        {
+            const juce::Point<int> from{x, bandMiddle};
+            if (!picture.isOnResizeHandle(last, from) || picture.blockAt(from) != last)
+                continue;
+            ++strip;
+            SCOPED_TRACE(x);
+            resized.reset();
+            harness.dragInSteps(from, from.translated(c.dx, 0), std::abs(c.dx), 10);
+            ASSERT_TRUE(resized.has_value());
+            EXPECT_EQ(*resized, (std::pair{last, c.lengthTicks}));
+        }
+        EXPECT_GE(strip, 15);
+    }
+}
+
+} // namespace
