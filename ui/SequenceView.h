@@ -143,6 +143,8 @@ public:
     // length once the owner hands the edited progression back.
     double layoutTotalBeats() const;
     juce::Rectangle<float> blockBoundsFor(int index) const;
+    // Empty also while the step's block lies wholly outside the content: its controls would act
+    // on a chord out of view.
     SelectionControls selectionControlsFor(int index) const;
     bool isActionEnabled(StepAction action, int index) const;
     int blockIndexAt(juce::Point<int> point) const;

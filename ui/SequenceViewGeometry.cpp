@@ -167,8 +167,12 @@ SequenceView::SelectionControls SequenceView::selectionControlsFor(int index) co
         index != selectedIndex || dragMode != DragMode::None)
         return controls;
 
-    const bool isChord = sequence->steps[static_cast<size_t>(index)].chord.has_value();
     const auto block = blockBoundsFor(index);
+    if (block.getRight() <= static_cast<float>(axisLeft) ||
+        block.getX() >= static_cast<float>(axisLeft + contentWidth()))
+        return controls;
+
+    const bool isChord = sequence->steps[static_cast<size_t>(index)].chord.has_value();
     const float x = block.getX(), y = block.getY(), bw = block.getWidth(), bh = block.getHeight();
 
     juce::Rectangle<float> inlineEdit;

@@ -44,6 +44,18 @@ constexpr int viewHeight = 150;
 constexpr int contentRight = 16 + 900;
 constexpr int bandMiddle = 90; // clear of a selected block's buttons
 
+// Two pictures alike in every pixel, but for the rounding of blending.
+bool samePicture(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (!sameColour(pixelAt(a, x, y), pixelAt(b, x, y)))
+                return false;
+    return true;
+}
+
 class SequenceViewPointerTest : public ::testing::Test
 {
 protected:
@@ -65,6 +77,10 @@ protected:
         {
             moved = {i, start.ticks};
         };
+        view.onStepAction = [this](SequenceView::StepAction action, int i)
+        {
+            actions.emplace_back(static_cast<int>(action), i);
+        };
     }
 
     void show(const Size& size, int zoom = 0, double scrollFraction = 0.0)
@@ -81,6 +97,7 @@ protected:
         view.selectedIndex = -1;
         selected.clear();
         edited.clear();
+        actions.clear();
         resized.reset();
         moved.reset();
     }
@@ -113,6 +130,7 @@ protected:
 
     std::map<int, std::shared_ptr<const Sequence>> progressions;
     std::vector<int> selected, edited;
+    std::vector<std::pair<int, int>> actions; // action, step
     std::optional<std::pair<int, std::int32_t>> resized, moved;
     SequenceView view; // declared before the harness, which goes first
     ComponentHarness harness;
@@ -292,6 +310,72 @@ TEST_F(SequenceViewPointerTest, AMoveFollowsThePointerAsDrawn)
                     EXPECT_EQ(moved->second, picture.movedTicks(index, static_cast<float>(at.x),
                                                                 static_cast<float>(to.x)));
                 }
+        }
+}
+
+// Scrolled away from the selected chord, nothing of its controls is left to act on it: they are
+// not drawn, and a press where they floated takes the block drawn there. Scrolled back, they
+// return.
+TEST_F(SequenceViewPointerTest, AChordScrolledOutOfViewKeepsNoButtons)
+{
+    const Size longest{"99,967 one-beat chords", 99'967, 1};
+    for (const auto& size : {sizes[1], sizes[3], sizes[4], longest})
+        for (const bool first : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << size.name << (first ? ", the first" : ", the last"));
+            show(size);
+            const int chosen = first ? 0 : static_cast<int>(view.sequence->steps.size()) - 1;
+            view.selectedIndex = chosen;
+            ASSERT_FALSE(view.selectionControlsFor(chosen).panel.isEmpty());
+
+            // Zoomed in all the way about the middle, then scrolled to the other end.
+            for (int level = 0; level < SequenceView::maxZoomLevel; ++level)
+                view.zoomIn();
+            for (int notch = 0; notch < 200; ++notch)
+                harness.wheel({466, bandMiddle}, first ? -1.0f : 1.0f);
+            const auto block = view.blockBoundsFor(chosen);
+            ASSERT_TRUE(block.getRight() <= 16.0f || block.getX() >= contentRight);
+
+            const auto controls = view.selectionControlsFor(chosen);
+            EXPECT_TRUE(controls.panel.isEmpty());
+            EXPECT_TRUE(controls.editButton.isEmpty());
+            EXPECT_TRUE(controls.actions.empty());
+            const auto shown = harness.snapshot();
+            writeScreenshot(shown, juce::String("timeline-selection-out-of-view-") +
+                                       juce::String(size.steps) + (first ? "-first" : "-last"));
+            view.selectedIndex = -1;
+            EXPECT_TRUE(samePicture(shown, harness.snapshot()));
+            view.selectedIndex = chosen;
+
+            // Where the panel would float, held inside the content: its edit button and each of
+            // its action buttons.
+            const float panelX = first ? 20.0f : 16.0f + 900.0f - 8.0f + 4.0f - 184.0f;
+            std::vector<juce::Point<int>> slots{{static_cast<int>(panelX) + 23, 119}};
+            for (int k = 0; k < 5; ++k)
+                slots.push_back({static_cast<int>(panelX) + 4 + 44 + 27 * k + 12, 119});
+            const auto picture = drawn();
+            for (const auto at : slots)
+            {
+                SCOPED_TRACE(at.toString());
+                view.selectedIndex = chosen;
+                selected.clear();
+                harness.click(at);
+                EXPECT_TRUE(actions.empty());
+                EXPECT_TRUE(edited.empty());
+                const int underneath = picture.blockAt(at);
+                EXPECT_EQ(selected,
+                          underneath < 0 ? std::vector<int>{} : std::vector<int>{underneath});
+            }
+
+            // Back at its end of the progression, its controls act on it again.
+            view.selectedIndex = chosen;
+            for (int notch = 0; notch < 200; ++notch)
+                harness.wheel({466, bandMiddle}, first ? 1.0f : -1.0f);
+            const auto back = view.selectionControlsFor(chosen);
+            ASSERT_EQ(back.actions.size(), 5u);
+            const auto [action, bounds] = back.actions.back();
+            harness.click(bounds.getCentre().toInt());
+            EXPECT_EQ(actions, (std::vector{std::pair{static_cast<int>(action), chosen}}));
         }
 }
 
