@@ -122,11 +122,11 @@ public:
     static constexpr int maxZoomLevel = 5;
     // However short its step, a block is this wide.
     static constexpr float minimumBlockWidth = 10.0f;
-
-    void zoomIn();
     // The beat axis starts this far in from the left; the blocks' band starts this far down.
     static constexpr int axisLeft = 16;
     static constexpr float blockTop = 40.0f;
+
+    void zoomIn();
     void zoomOut();
     void zoomFit();
     void clampScroll();
@@ -147,6 +147,8 @@ public:
     // on a chord out of view.
     SelectionControls selectionControlsFor(int index) const;
     bool isActionEnabled(StepAction action, int index) const;
+    // The block a pointer at this pixel is on: the one drawn last of those that cover any part of
+    // the pixel, as the paint shows it there; -1 for none.
     int blockIndexAt(juce::Point<int> point) const;
     static bool isInResizeZone(juce::Rectangle<float> block, juce::Point<int> point);
     // The ruler's grid lines and bar numbers across the view, as painting draws them.

@@ -25,6 +25,12 @@ constexpr float editWidth = 38.0f;
 // So many rests over one another let nothing under them show any more (each lets through at most
 // 84 %: 40 of them, less than one 255th).
 constexpr int mostLayersSeenThrough = 40;
+
+// The pixel whose top left corner a pointer position names.
+juce::Rectangle<float> pixelOf(juce::Point<int> point)
+{
+    return {static_cast<float>(point.x), static_cast<float>(point.y), 1.0f, 1.0f};
+}
 } // namespace
 
 bool SequenceView::hasSteps() const
@@ -281,19 +287,22 @@ int SequenceView::blockIndexAt(juce::Point<int> point) const
     if (!hasSteps())
         return -1;
     // Blocks are drawn in the band only, clipped to the content: elsewhere the point is on none.
-    const auto p = point.toFloat();
-    const auto bandHeight = static_cast<float>(std::max(getHeight() - 48, 0));
-    if (!isInContent(point) || !(p.y >= blockTop && p.y < blockTop + bandHeight))
+    const auto bandHeight = std::max(getHeight() - 48, 0);
+    if (!isInContent(point) || point.y < static_cast<int>(blockTop) ||
+        point.y >= static_cast<int>(blockTop) + bandHeight)
         return -1;
 
-    // Later blocks are drawn over earlier ones: the block drawn at the point is the latest step
-    // whose rectangle holds it. The dragged step's block sits where the drag puts it (moved, or
-    // longer than its step), not where the search looks.
+    // Later blocks are drawn over earlier ones: the block drawn in the pixel is the latest step
+    // whose rectangle covers any of it. (Where many blocks start in one pixel column, the paint
+    // draws only the last of them there, as it covers the others but for slivers of that column;
+    // the first of them may be the only one to hold the pixel's corner.) The dragged step's block
+    // sits where the drag puts it (moved, or longer than its step), not where the search looks.
+    const auto pixel = pixelOf(point);
     const int dragged = draggedStep();
-    int found = dragged >= 0 && blockBoundsFor(dragged).contains(p) ? dragged : -1;
+    int found = dragged >= 0 && blockBoundsFor(dragged).intersects(pixel) ? dragged : -1;
 
     const auto& index = layout().index;
-    const auto [first, last] = blocksNear(p.x, p.x);
+    const auto [first, last] = blocksNear(pixel.getX(), pixel.getRight());
     for (auto position = last; position-- > first;)
     {
         const int i = index.byStart[position];
@@ -304,7 +313,7 @@ int SequenceView::blockIndexAt(juce::Point<int> point) const
                 break;
             continue;
         }
-        if (i != dragged && blockBoundsFor(i).contains(p))
+        if (i != dragged && blockBoundsFor(i).intersects(pixel))
         {
             found = i;
             if (index.inOrder)
@@ -444,7 +453,7 @@ void SequenceView::findBlocksToPaint(std::vector<int>& shown) const
 
 bool SequenceView::isInResizeZone(juce::Rectangle<float> block, juce::Point<int> point)
 {
-    if (!block.contains(point.toFloat()))
+    if (!block.intersects(pixelOf(point)))
         return false;
     const float zone = std::clamp(block.getWidth() / 2.0f, 8.0f, 16.0f);
     return static_cast<float>(point.x) >= std::trunc(block.getRight() - zone);

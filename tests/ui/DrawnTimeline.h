@@ -7,7 +7,8 @@
 //
 // The formulas: content width cw = width - 84; pixels per beat ppb = 1.55^zoom x cw / total beats,
 // in single precision; x(beat) = 16 + (beat - scroll) x ppb; block i = (x(start), 40,
-// max(length x ppb - 4, 10), height - 48), drawn in index order and clipped to the content.
+// max(length x ppb - 4, 10), height - 48), drawn in index order and clipped to the content. A block
+// shows in every pixel it covers any part of.
 
 #include "core/Sequence.h"
 #include "core/SequenceBounds.h"
@@ -22,6 +23,14 @@
 
 namespace lumvey::test
 {
+
+// Whether a rectangle covers any part of the pixel whose top left corner is p.
+inline bool coversPixel(juce::Rectangle<float> r, juce::Point<int> p)
+{
+    const auto x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+    return r.getX() < x + 1.0f && r.getRight() > x && r.getY() < y + 1.0f && r.getBottom() > y &&
+           !r.isEmpty();
+}
 
 class DrawnTimeline
 {
@@ -80,24 +89,24 @@ public:
                static_cast<float>(p.y) < 40.0f + blockHeight;
     }
 
-    // The block drawn at a point: of those whose rectangles hold it, the one drawn last; -1 where
-    // none is drawn.
+    // The block drawn in a pixel: of those whose rectangles cover any of it, the one drawn last;
+    // -1 where none is drawn.
     int blockAt(juce::Point<int> p) const
     {
         if (!isDrawnAt(p))
             return -1;
         for (int i = count() - 1; i >= 0; --i)
-            if (block(i).contains(p.toFloat()))
+            if (coversPixel(block(i), p))
                 return i;
         return -1;
     }
 
-    // How many blocks are drawn over one another at a point.
+    // How many blocks are drawn over one another in a pixel.
     int blocksAt(juce::Point<int> p) const
     {
         int under = 0;
         for (int i = 0; i < count(); ++i)
-            under += isDrawnAt(p) && block(i).contains(p.toFloat()) ? 1 : 0;
+            under += isDrawnAt(p) && coversPixel(block(i), p) ? 1 : 0;
         return under;
     }
 
@@ -107,8 +116,7 @@ public:
     {
         const auto b = block(i);
         const float zone = std::clamp(b.getWidth() / 2.0f, 8.0f, 16.0f);
-        return b.contains(p.toFloat()) &&
-               static_cast<float>(p.x) >= std::trunc(b.getRight() - zone);
+        return coversPixel(b, p) && static_cast<float>(p.x) >= std::trunc(b.getRight() - zone);
     }
 
     // The unit drags snap to, from the pixels a beat is drawn over.

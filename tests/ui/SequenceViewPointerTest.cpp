@@ -273,7 +273,7 @@ TEST_F(SequenceViewPointerTest, AResizeFollowsThePointerAsDrawn)
                                                                 static_cast<float>(to.x)));
             }
         }
-    EXPECT_GE(tried, 11);
+    EXPECT_GE(tried, 10);
 }
 
 TEST_F(SequenceViewPointerTest, AMoveFollowsThePointerAsDrawn)
@@ -377,6 +377,32 @@ TEST_F(SequenceViewPointerTest, AChordScrolledOutOfViewKeepsNoButtons)
             harness.click(bounds.getCentre().toInt());
             EXPECT_EQ(actions, (std::vector{std::pair{static_cast<int>(action), chosen}}));
         }
+}
+
+// Where thousands of blocks share the band's pixel columns, the paint draws in each column only
+// the blocks that can show there: a press in any column takes one of them, as selecting it
+// changes what that column shows.
+TEST_F(SequenceViewPointerTest, APressInAnyColumnTakesABlockDrawnThere)
+{
+    for (const auto& size : {sizes[3], sizes[4]})
+    {
+        SCOPED_TRACE(size.name);
+        show(size);
+        const auto unselected = harness.snapshot();
+        std::vector<int> unchanged;
+        for (int x = 16; x < contentRight; ++x)
+        {
+            view.selectedIndex = -1;
+            selected.clear();
+            harness.click({x, 60});
+            ASSERT_EQ(selected.size(), 1u) << "at " << x;
+            // Above where the selected block's panel floats.
+            if (samePicture(harness.snapshot().getClippedImage({x, 44, 1, 56}),
+                            unselected.getClippedImage({x, 44, 1, 56})))
+                unchanged.push_back(x);
+        }
+        EXPECT_EQ(unchanged, std::vector<int>{}) << "selecting the block a press took there";
+    }
 }
 
 } // namespace

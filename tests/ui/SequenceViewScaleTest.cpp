@@ -87,14 +87,15 @@ protected:
         view.clampScroll();
     }
 
-    // Of the blocks whose rectangles hold the point, the one drawn last (blocks are drawn in index
-    // order and clipped to the content), from every block's rectangle worked out beforehand.
+    // Of the blocks whose rectangles cover any of the pixel, the one drawn last (blocks are drawn
+    // in index order and clipped to the content), from every block's rectangle worked out
+    // beforehand.
     static int drawnBlockAt(const std::vector<juce::Rectangle<float>>& blocks, juce::Point<int> at)
     {
         if (at.x < 16 || at.x >= 16 + 900)
             return -1;
         for (auto i = blocks.size(); i-- > 0;)
-            if (blocks[i].contains(at.toFloat()))
+            if (coversPixel(blocks[i], at))
                 return static_cast<int>(i);
         return -1;
     }
@@ -490,11 +491,11 @@ TEST(SequenceViewScale, TheLayoutFollowsEveryChangeOfTheProgressionAndTheView)
         for (const int i : {0, count / 2, count - 1})
             EXPECT_EQ(view.blockBoundsFor(i).getX(),
                       static_cast<float>(16 + (seq.stepStartBeat(i) - view.scrollBeats) * ppb));
-        // A point of the band: the block drawn last over it, by a walk over every block.
+        // A pixel of the band: the block drawn last in it, by a walk over every block.
         const juce::Point<int> at{view.getWidth() / 2, 90};
         int drawn = -1;
         for (int i = count - 1; i >= 0 && drawn < 0; --i)
-            if (view.blockBoundsFor(i).contains(at.toFloat()))
+            if (coversPixel(view.blockBoundsFor(i), at))
                 drawn = i;
         EXPECT_EQ(view.blockIndexAt(at), drawn);
     };
