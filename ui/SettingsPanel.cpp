@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace lumvey
 {
@@ -59,6 +60,16 @@ int stackedHeight(const juce::Label& line, int width)
     const auto textWidth = line.getFont().getStringWidthFloat(text);
     const auto lines = std::clamp(static_cast<int>(std::ceil(textWidth / (float)width)), 1, 3);
     return lines * 18;
+}
+
+// The model that takes the place of the one stored for the provider when that one is retired,
+// as the Gemini 2 models are; none when it is not.
+std::optional<juce::String> replacementForRetiredModel(const LumveySettings& settings,
+                                                       const juce::String& providerId)
+{
+    if (providerId == "gemini" && settings.model(providerId).startsWith("gemini-2"))
+        return ProviderRegistry::create(providerId)->defaultModel();
+    return std::nullopt;
 }
 
 } // namespace
@@ -255,9 +266,9 @@ void SettingsPanel::refreshFromSettings()
     listedModels = provider->availableModels();
 
     auto saved = settings.model(providerId);
-    if (providerId == "gemini" && saved.startsWith("gemini-2"))
+    if (const auto replacement = replacementForRetiredModel(settings, providerId))
     {
-        saved = provider->defaultModel();
+        saved = *replacement;
         if (const auto result = settings.setModel(providerId, saved); result.failed())
             saveProblem = couldNotSaveText(result);
     }
