@@ -173,7 +173,13 @@ SettingsPanel::SettingsPanel(LumveyProcessor& owner) : processor(owner)
         const auto id = providerBox.getSelectedId();
         if (id < 1 || id > (int)entries.size())
             return;
-        const auto saved = processor.settings.setProviderId(entries[(size_t)(id - 1)].id);
+        // The provider and the model replacing a retired one stored for it are one change, so
+        // another writer holding the settings is waited for once, and the refresh below finds
+        // nothing left to replace.
+        auto& settings = processor.settings;
+        const auto chosen = entries[(size_t)(id - 1)].id;
+        const auto saved =
+            settings.setProviderAndModel(chosen, replacementForRetiredModel(settings, chosen));
         statusLine.setText({}, juce::dontSendNotification);
         keyWarning.clear();
         refreshFromSettings();

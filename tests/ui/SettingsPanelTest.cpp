@@ -1,6 +1,9 @@
 #include "ui/SettingsPanel.h"
 #include "ai/LoopbackServer.h"
+#include "ai/ProviderRegistry.h"
+#include "files/ExclusiveFileLock.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ClockedWait.h"
 #include "support/ScopedVariable.h"
 #include "support/SettingsFaults.h"
 #include "support/TemporaryHome.h"
@@ -8,12 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace lumvey
 {
@@ -394,6 +403,119 @@ TEST(SettingsPanel, ASaveThatFailsSaysSoInTheErrorColour)
         const LumveySettings next;
         EXPECT_EQ(next.apiKey("anthropic"), "sk-ant-api03-typed");
         EXPECT_EQ(next.theme, "dark");
+    }
+}
+
+// Counts the times the settings file is put in place from now on: every change that reaches it
+// writes it beside itself and renames it over the old one. Both halves of each rename are
+// watched, because the kernel folds an event into an unread one just like it, and so would fold
+// two writes in a row into one.
+class SettingsFileWrites
+{
+public:
+    SettingsFileWrites() : events(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        const auto folder = LumveySettings::configFile().getParentDirectory();
+        EXPECT_GE(::inotify_add_watch(events, folder.getFullPathName().toRawUTF8(),
+                                      IN_MOVED_FROM | IN_MOVED_TO),
+                  0)
+            << errno;
+    }
+
+    ~SettingsFileWrites() { ::close(events); }
+
+    SettingsFileWrites(const SettingsFileWrites&) = delete;
+    SettingsFileWrites& operator=(const SettingsFileWrites&) = delete;
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length = 0;
+        while ((length = ::read(events, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 &&
+                    std::string_view(event->name) == "config.json")
+                    ++writes;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return writes;
+    }
+
+private:
+    int events;
+    int writes = 0;
+};
+
+// Choosing Gemini while a retired Gemini model is stored sets the provider and the model that
+// replaces it in one change. With another writer holding the settings lock, the choice waits for
+// it once, says so once and holds both, and the next change writes them; with the lock free, one
+// write puts both in the file.
+TEST(SettingsPanel, ChoosingGeminiOverARetiredModelIsOneChange)
+{
+    using namespace std::chrono_literals;
+    const auto fresh = ProviderRegistry::create("gemini")->defaultModel();
+    const juce::String retired = "gemini-2.0-flash";
+    struct Case
+    {
+        const char* name;
+        bool lockHeld;
+        std::chrono::milliseconds waited;
+        juce::String warning;
+        int writes; // of the settings file, by the choice
+        juce::String providerInFile;
+        juce::String modelInFile;
+    };
+    const Case cases[] = {
+        {"the lock free", false, 0ms, "", 1, "gemini", fresh},
+        {"another writer holding the lock", true, 2000ms,
+         "Could not save the settings: another Lumvey is saving them. Try again.", 0, "anthropic",
+         retired},
+    };
+    const auto entries = ProviderRegistry::entries();
+    const auto gemini = std::find_if(entries.begin(), entries.end(),
+                                     [](const auto& entry) { return entry.id == "gemini"; });
+    const int geminiItem = static_cast<int>(gemini - entries.begin()) + 1; // items count from 1
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SettingsPage page("anthropic");
+        auto& settings = page.processor->settings;
+        ASSERT_FALSE(settings.setModel("gemini", retired).failed());
+        test::ClockedWait clock;
+        settings.lockWait = clock.on(settings.lockWait);
+        // Another opening of the lock file holds it, as another process's would.
+        std::optional<ExclusiveFileLock> holder;
+        if (c.lockHeld)
+        {
+            holder.emplace(LumveySettings::lockFile());
+            ASSERT_EQ(holder->error(), 0);
+        }
+        SettingsFileWrites writes;
+
+        page.panel->providerBox.setSelectedId(geminiItem, juce::sendNotificationSync);
+        EXPECT_EQ(clock.paused(), c.waited)
+            << "one wait for the lock, not one for the provider and another for the model";
+        EXPECT_EQ(page.panel->warningLine.getText(), c.warning);
+        EXPECT_EQ(writes.count(), c.writes);
+        EXPECT_EQ(settings.providerId, "gemini");
+        EXPECT_EQ(settings.model("gemini"), fresh);
+        EXPECT_EQ(page.panel->modelBox.getText(), fresh);
+        {
+            const LumveySettings file;
+            EXPECT_EQ(file.providerId, c.providerInFile);
+            EXPECT_EQ(file.model("gemini"), c.modelInFile);
+        }
+
+        holder.reset();
+        page.panel->themeBox.setSelectedId(2, juce::sendNotificationSync);
+        EXPECT_EQ(page.panel->warningLine.getText(), "");
+        const LumveySettings next;
+        EXPECT_EQ(next.providerId, "gemini");
+        EXPECT_EQ(next.model("gemini"), fresh);
+        EXPECT_EQ(next.theme, "light");
     }
 }
 
