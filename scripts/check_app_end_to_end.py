@@ -1269,7 +1269,7 @@ def case_timeline_sizes(app_factory):
                 print("%s: no handle shows, each lies under the next block" % name)
             else:
                 resized, column = handle
-                length = view.resized_ticks(resized, column - 12)
+                length = view.resized_ticks(resized, column, column - 12)
                 app.drag(timeline_point(column), timeline_point(column - 12))
                 app.wait_stable(TIMELINE)
                 model = picture.resized(model, resized, length)

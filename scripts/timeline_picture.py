@@ -6,8 +6,12 @@ The formulas, in the timeline's own coordinates: content width cw = width - 84 (
 editor at its default size); pixels per beat ppb = 1.55^zoom x cw / total beats, in single
 precision; x(beat) = 16 + (beat - scroll) x ppb; block i = (x(start), 40, max(length x ppb - 4,
 10), height - 48), drawn in index order, each over the ones before, and clipped to the content
-(16 <= x < 16 + cw). The view computes in single precision where these do, so each value here is
-rounded as the view rounds it.
+(16 <= x < 16 + cw). A block shows in every pixel it covers any part of. The view computes in
+single precision where these do, so each value here is rounded as the view rounds it.
+
+A drag is read, and drawn, at the picture its press found until the release: the axis does not
+grow while a chord is dragged past the end, and the picture takes the progression's new length
+once the drag is over.
 """
 
 import ctypes
@@ -78,18 +82,20 @@ class Picture:
         return left, max(f32(f32(step.duration / TICKS_PER_BEAT * self.ppb) - 4.0), 10.0)
 
     def holds(self, i, px):
+        """Whether block i covers any part of the pixel column [px, px + 1)."""
         left, width = self.block(i)
-        return left <= px < f32(left + width)
+        return left < px + 1 and f32(left + width) > px
 
     def block_at(self, px):
-        """The block drawn at a pixel column of the band: the latest whose rectangle holds it
-        (in order, the latest block that starts there or before), or None."""
+        """The block drawn in a pixel column of the band: the latest that covers any part of it
+        (in order, the latest block that starts left of the column's right-hand side), or
+        None."""
         if not CONTENT_LEFT <= px < CONTENT_LEFT + CONTENT_WIDTH:
             return None
         low, high = 0, len(self.steps)
         while low < high:
             middle = (low + high) // 2
-            if self.block(middle)[0] <= px:
+            if self.block(middle)[0] < px + 1:
                 low = middle + 1
             else:
                 high = middle
@@ -101,14 +107,15 @@ class Picture:
         return self.holds(i, px) and px >= math.trunc(f32(f32(left + width) - zone))
 
     def clear_of_edges(self, px):
-        """Whether no edge of the block drawn at the column, or of the next, lies within a few
-        steps of single precision of it: which block is drawn there does not hang on a
-        rounding."""
+        """Whether no edge of the block drawn in the column, or of the next, lies within a few
+        steps of single precision of where it decides whether the block covers the column (a
+        left edge at the column's right-hand side, a right edge at its left): which block is
+        drawn there does not hang on a rounding."""
         i = self.block_at(px)
         for j in (i, None if i is None else i + 1):
             if j is not None and j < len(self.steps):
                 left, width = self.block(j)
-                if min(abs(left - px), abs(f32(left + width) - px)) < 2e-4:
+                if min(abs(left - (px + 1)), abs(f32(left + width) - px)) < 2e-4:
                     return False
         return True
 
@@ -143,14 +150,19 @@ class Picture:
         unit = self.snap_unit()
         return round_half_away(beats / unit) * unit
 
-    def resized_ticks(self, i, to_px):
-        """The length a resize drag of step i asks for, released at a pixel column."""
-        start = self.steps[i].start / TICKS_PER_BEAT
+    def resized_ticks(self, i, from_px, to_px):
+        """The length a resize drag of step i asks for, pressed and released at pixel columns:
+        the step's end keeps the distance from the pointer it had at the press (so the length is
+        the old one and the beats dragged), snapped, a snap unit at least, up to the next later
+        start and 64 beats."""
+        step = self.steps[i]
+        start = step.start / TICKS_PER_BEAT
+        held = self.pointer_beat(from_px) - (start + step.duration / TICKS_PER_BEAT)
         later = [s.start / TICKS_PER_BEAT - start for s in self.steps
                  if s.start / TICKS_PER_BEAT > start]
         longest = max(min([64.0] + later), 0.25)
         unit = self.snap_unit()
-        return ticks(min(max(self.snap(self.pointer_beat(to_px) - start), unit), longest))
+        return ticks(min(max(self.snap(self.pointer_beat(to_px) - held - start), unit), longest))
 
     def moved_ticks(self, i, from_px, to_px):
         """The start a move drag of step i asks for, pressed and released at pixel columns: the
