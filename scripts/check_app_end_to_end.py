@@ -1197,12 +1197,15 @@ def case_long_progression(app_factory):
                  LONG_PROGRESSION_STEPS))
 
 
-TIMELINE_SIZES = [(300, 4), (16, 64), (2731, 64), (10923, 16)]  # chords, beats each
+# Chords, beats each, and how far the resize drags a handle: to the left, which shortens a chord
+# by the beats dragged, a snap unit at least; to the right, past the end, a chord one snap unit
+# long already (zoomed in all the way, 4 beats measure 27 px at 300 chords, 31 px at 16).
+TIMELINE_SIZES = [(300, 4, 30), (16, 64, -30), (2731, 64, -12), (10923, 16, -12)]
 DEEPEST_ZOOM = 5
 
 
 def case_timeline_sizes(app_factory):
-    for steps, beats in TIMELINE_SIZES:
+    for steps, beats, stretch in TIMELINE_SIZES:
         name = "%d chords of %d beats" % (steps, beats)
         app = app_factory(builtin_settings(), {})
         try:
@@ -1259,9 +1262,10 @@ def case_timeline_sizes(app_factory):
                      % (name, edge * 100))
             view = picture.Picture(model, DEEPEST_ZOOM).scrolled_to_end()
 
-            # A resize from a handle drawn there (the last chord's, when it shows), 12 px to the
-            # left; then the last chord, or one drawn near the end, moved 20 px to the right
-            # (refused where that would start it past the latest start a chord may have).
+            # A resize from a handle drawn there (the last chord's, when it shows), by the
+            # pixels the table gives; then the last chord, or one drawn near the end, moved 20 px
+            # to the right (refused where that would start it past the latest start a chord may
+            # have).
             last = len(model) - 1
             handle = (find_column(view, lambda i, c: i == last and view.on_handle(i, c))
                       or find_column(view, view.on_handle))
@@ -1269,8 +1273,11 @@ def case_timeline_sizes(app_factory):
                 print("%s: no handle shows, each lies under the next block" % name)
             else:
                 resized, column = handle
-                length = view.resized_ticks(resized, column, column - 12)
-                app.drag(timeline_point(column), timeline_point(column - 12))
+                length = view.resized_ticks(resized, column, column + stretch)
+                if length == model[resized].duration:
+                    fail("%s: a resize of step %d by %d px leaves its length as it is"
+                         % (name, resized, stretch))
+                app.drag(timeline_point(column), timeline_point(column + stretch))
                 app.wait_stable(TIMELINE)
                 model = picture.resized(model, resized, length)
                 view = view.showing(model)
