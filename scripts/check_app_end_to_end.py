@@ -65,7 +65,8 @@ export, sound-server, hostile-settings and load-pipe).
 What the app shows is read from its window's pixels, in editor rectangles of the layout
 (ui/EditorLayout.cpp) at the default size, plus the files the app writes. Keys and clicks go
 through the X server's XTEST extension, as a keyboard and mouse would, with a short hold and pause
-as a hand makes. Every wait is for a condition, with a generous deadline.
+as a hand makes; a drag moves the pointer a pixel or two per motion event and rests before the
+release. Every wait is for a condition, with a generous deadline.
 """
 
 import base64
@@ -96,6 +97,12 @@ DEADLINE_S = 20        # for anything the app does in answer to a gesture
 START_DEADLINE_S = 90  # for the window's first frame on a loaded machine
 CANCEL_LIMIT_MS = 100
 GESTURE_PAUSE_S = 0.03  # between a key's or button's press and release, and after it
+# A dragging hand: the pointer goes a pixel or two from one motion event to the next, as often as
+# a mouse reports its movement (about 125 times a second), and resting at the end it still sends
+# a few events, its tremor moving it a pixel up or down.
+DRAG_STEP_PX = 2
+MOTION_INTERVAL_S = 0.008
+RESTING_EVENTS = 6
 EXIT_LIMIT_S = 3
 
 # Editor rectangles (x, y, width, height) at 1000 x 720, full build.
@@ -548,13 +555,30 @@ class App:
         xtest.fake_input(self.dpy, X.ButtonRelease, 1)
         self.pause()
 
-    def drag(self, start, end):
-        """Presses at one editor point, moves to another in one movement, as a quick hand does,
-        and releases there."""
+    def drag(self, start, end, by_way_of=(), rest=RESTING_EVENTS):
+        """Presses at one editor point and drags to another as a hand does: the pointer goes a
+        pixel or two at a time, through the points of `by_way_of` first when there are any, then
+        rests at the end for `rest` more motion events (moved a pixel down and back, never
+        along) before the button is released there."""
         self.button_down(start)
-        self.move_pointer(end)
+        at = start
+        for point in list(by_way_of) + [end]:
+            count = max(1, math.ceil(max(abs(point[0] - at[0]), abs(point[1] - at[1]))
+                                     / DRAG_STEP_PX))
+            for k in range(1, count + 1):
+                self.motion((int(math.floor(at[0] + (point[0] - at[0]) * k / count + 0.5)),
+                             int(math.floor(at[1] + (point[1] - at[1]) * k / count + 0.5))))
+            at = point
+        for k in range(rest + rest % 2):  # back at the end with the last of them
+            self.motion((end[0], end[1] + (k + 1) % 2))
         self.pause()
         self.button_up()
+
+    def motion(self, point):
+        """One motion event of a moving hand, to an editor point."""
+        self.move_pointer(point)
+        self.dpy.sync()
+        time.sleep(MOTION_INTERVAL_S)
 
     def wheel_down(self, point, notches):
         """Turns the wheel towards the user over an editor point, a notch at a time."""
