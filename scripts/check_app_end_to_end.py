@@ -57,6 +57,12 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              the last chord reaches the right-hand edge, and a resize and a move drag change the
              chord under the pointer by the distance dragged, as the state saved at the close
              shows.
+  timeline-drags
+             eight bars of seven chords, the last two bars long, fitted: the last chord dragged
+             past the progression's end a pixel or two at a time, wiggled and rested there, then
+             resized from inside its handle, then dragged far past the band's right-hand edge
+             and held there, lands each time where the picture of the press measures the
+             release, as the state saved at the close shows.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
 through the same code, so it runs focus, options, field-after-dialog, generate, clear-prompt, edit-keys,
@@ -1022,20 +1028,24 @@ CHORD_CYCLE = [(0, 0, "I", "48,52,55"), (9, 9, "vi7", "45,48,52,55"), (5, 0, "IV
 def write_state(path, steps, beats=1):
     """A saved state as the standalone window's "Save current state..." writes one: the framework's
     XML-in-binary block around the parameter tree's document, whose "LumveyState" child holds the
-    progression, here `steps` chords of `beats` beats each going round I vi7 IV V7 in C. Returns
-    the steps as the app holds them."""
-    duration = beats * picture.TICKS_PER_BEAT
+    progression, here chords one after another going round I vi7 IV V7 in C: `steps` chords of
+    `beats` beats each, or, where `steps` is a list, a chord of each length in beats it gives.
+    Returns the steps as the app holds them."""
+    lengths = [beats] * steps if isinstance(steps, int) else steps
     parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Lumvey><LumveyState>'
              '<LumveySequence version="3" keyTonic="0" keyMode="0" genre="0" bpm="120" '
              'timeSigNumerator="4" timeSigDenominator="4" seed="1" prompt="" sourceLabel="" '
              'source="4" description="" presetId="" loopStart="0" loopEnd="-1">']
     model = []
-    for i in range(steps):
+    start = 0
+    for i, length in enumerate(lengths):
         root, quality, roman, notes = CHORD_CYCLE[i % len(CHORD_CYCLE)]
+        duration = length * picture.TICKS_PER_BEAT
         parts.append('<Step ghost="0" startTicks="%d" durationTicks="%d" velocity="96" root="%d" '
                      'quality="%d" inversion="0" inversionPinned="0" slashBass="-1" roman="%s" '
-                     'notes="%s"/>' % (i * duration, duration, root, quality, roman, notes))
-        model.append(picture.Step(i * duration, duration, (root, quality)))
+                     'notes="%s"/>' % (start, duration, root, quality, roman, notes))
+        model.append(picture.Step(start, duration, (root, quality)))
+        start += duration
     parts.append("</LumveySequence></LumveyState></Lumvey>")
     document = "".join(parts).encode("utf-8")
     with open(path, "wb") as out:
@@ -1221,6 +1231,20 @@ def case_long_progression(app_factory):
                  LONG_PROGRESSION_STEPS))
 
 
+def start_with_state(app, steps, beats=1):
+    """Starts the app and loads a state of the chords write_state writes through "Load a saved
+    state..."; returns the steps it holds."""
+    documents = os.path.join(app.home, "Documents")
+    os.makedirs(documents)
+    model = write_state(os.path.join(documents, "timeline.state"), steps, beats)
+    app.start()
+    ready = app.wait_stable(STATUS_LINE)
+    load_state(app, "timeline.state")
+    app.wait_change(STATUS_LINE, ready, "the state to load", minimum=10)
+    app.wait_for(lambda: app.other_window() is None, "the load dialog to close")
+    return model
+
+
 # Chords, beats each, and how far the resize drags a handle: to the left, which shortens a chord
 # by the beats dragged, a snap unit at least; to the right, past the end, a chord one snap unit
 # long already (zoomed in all the way, 4 beats measure 27 px at 300 chords, 31 px at 16).
@@ -1233,14 +1257,7 @@ def case_timeline_sizes(app_factory):
         name = "%d chords of %d beats" % (steps, beats)
         app = app_factory(builtin_settings(), {})
         try:
-            documents = os.path.join(app.home, "Documents")
-            os.makedirs(documents)
-            model = write_state(os.path.join(documents, "sizes.state"), steps, beats)
-            app.start()
-            ready = app.wait_stable(STATUS_LINE)
-            load_state(app, "sizes.state")
-            app.wait_change(STATUS_LINE, ready, "the state to load", minimum=10)
-            app.wait_for(lambda: app.other_window() is None, "the load dialog to close")
+            model = start_with_state(app, steps, beats)
             shown = app.wait_stable(TIMELINE)
 
             # A click takes the chord drawn where it lands (where blocks lie over one another, the
@@ -1321,6 +1338,71 @@ def case_timeline_sizes(app_factory):
             app.finish()
 
 
+def drag_on_timeline(app, view, model, i, press, release, by_way_of=(), rest=RESTING_EVENTS):
+    """Drags block i as a hand does along the band's row, from one pixel column to another (by
+    way of others), from its handle a resize, else a move; returns the steps it must leave, as
+    the picture of the press measures the release, and the picture then showing them."""
+    if view.block_at(press) != i or not view.clear_of_edges(press):
+        fail("column %d does not show block %d clear of its edges" % (press, i))
+    before = app.wait_stable(TIMELINE)
+    app.drag(timeline_point(press), timeline_point(release),
+             [timeline_point(column) for column in by_way_of], rest)
+    app.wait_change(TIMELINE, before, "the drag of block %d to show" % i, minimum=10)
+    app.wait_stable(TIMELINE)
+    if view.on_handle(i, press):
+        model = picture.resized(model, i, view.resized_ticks(i, press, release))
+    else:
+        model = picture.moved(model, i, view.moved_ticks(i, press, release))
+    print("block %d dragged from column %d to %d: start %g, %g beats"
+          % (i, press, release, model[i].start / picture.TICKS_PER_BEAT,
+             model[i].duration / picture.TICKS_PER_BEAT))
+    return model, view.showing(model)
+
+
+# Eight bars of 4/4: six chords of a bar, the last of two.
+EIGHT_BARS_OF_SEVEN_CHORDS = [4] * 6 + [8]
+FAR_RIGHT_COLUMN = 980  # of the timeline: past the band's right-hand edge, inside the window
+
+
+def case_timeline_drags(app_factory):
+    """The last chord of eight bars, fitted, dragged past the progression's end and back as a hand
+    drags it: each drag is read at the picture of its press, so the chord lands where that
+    picture measures the release, however many pointer events arrived on the way."""
+    app = app_factory(builtin_settings(), {})
+    try:
+        model = start_with_state(app, EIGHT_BARS_OF_SEVEN_CHORDS)
+        view = picture.Picture(model)
+        last = len(model) - 1
+
+        # Taken hold of at its middle, dragged 60 px right past the end a pixel or two at a
+        # time, wiggled a few px back and forth there and rested on for 20 events: it moves
+        # by the two beats those 60 px measure at the press, not further with every event.
+        left, width = view.block(last)
+        press = int(left + width / 2)
+        release = press + 60
+        model, view = drag_on_timeline(app, view, model, last, press, release,
+                                       (release, release + 4, release - 3, release + 2), 20)
+
+        # Taken hold of 12 px inside its handle, not at its edge, dragged 60 px left: its end
+        # keeps its distance from the pointer, so it loses the beats those 60 px measure.
+        left, width = view.block(last)
+        press = int(picture.f32(left + width)) - 12
+        if not view.on_handle(last, press):
+            fail("column %d is not on the last chord's handle" % press)
+        model, view = drag_on_timeline(app, view, model, last, press, press - 60)
+
+        # Taken hold of at its middle again and dragged far past the band's right-hand edge,
+        # held there for 40 events: it goes where that column measures at the press.
+        left, width = view.block(last)
+        model, view = drag_on_timeline(app, view, model, last, int(left + width / 2),
+                                       FAR_RIGHT_COLUMN, rest=40)
+        app.screenshot("timeline-drags")
+        app.close()
+        expect_saved(app, model, "eight bars with the last chord dragged")
+    finally:
+        app.finish()
+
+
 def band_columns(app, column, width):
     """The share of the timeline band's pixels in `width` columns from `column` on whose colour is
     clearly not the panel's (the panel shows in the band's right-hand margin)."""
@@ -1351,6 +1433,7 @@ CASES = {
     "load-pipe": (case_load_pipe, "factory"),
     "long-progression": (case_long_progression, "factory"),
     "timeline-sizes": (case_timeline_sizes, "factory"),
+    "timeline-drags": (case_timeline_drags, "factory"),
 }
 
 
