@@ -63,6 +63,11 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              resized from inside its handle, then dragged far past the band's right-hand edge
              and held there, lands each time where the picture of the press measures the
              release, as the state saved at the close shows.
+  timeline-scrolled-away
+             300 one-bar chords: the first selected with a click, then zoomed in all the way
+             until it lies far out of view, its floating panel is gone, and a click where the
+             panel's Delete button was selects the chord drawn there; the state saved at the
+             close holds all 300 chords as they were.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
 through the same code, so it runs focus, options, field-after-dialog, generate, clear-prompt, edit-keys,
@@ -1249,7 +1254,6 @@ def start_with_state(app, steps, beats=1):
 # by the beats dragged, a snap unit at least; to the right, past the end, a chord one snap unit
 # long already (zoomed in all the way, 4 beats measure 27 px at 300 chords, 31 px at 16).
 TIMELINE_SIZES = [(300, 4, 30), (16, 64, -30), (2731, 64, -12), (10923, 16, -12)]
-DEEPEST_ZOOM = 5
 
 
 def case_timeline_sizes(app_factory):
@@ -1290,7 +1294,7 @@ def case_timeline_sizes(app_factory):
 
             # Zoomed in all the way and scrolled right as far as it goes, the last chord reaches
             # the right-hand edge: the band's last columns show it, not empty bars.
-            for _ in range(DEEPEST_ZOOM):
+            for _ in range(picture.DEEPEST_ZOOM):
                 app.click(ZOOM_IN_BUTTON)
             app.wait_change(TIMELINE, whole, "zooming in")
             app.wait_stable(TIMELINE)
@@ -1301,7 +1305,7 @@ def case_timeline_sizes(app_factory):
             if edge < 0.8:
                 fail("%s: scrolled right, only %.0f %% of the band's last columns show a chord"
                      % (name, edge * 100))
-            view = picture.Picture(model, DEEPEST_ZOOM).scrolled_to_end()
+            view = picture.Picture(model, picture.DEEPEST_ZOOM).scrolled_to_end()
 
             # A resize from a handle drawn there (the last chord's, when it shows), by the
             # pixels the table gives; then the last chord, or one drawn near the end, moved 20 px
@@ -1336,6 +1340,13 @@ def case_timeline_sizes(app_factory):
             expect_saved(app, model, name)
         finally:
             app.finish()
+
+
+def in_timeline(rect):
+    """The editor rectangle of a rectangle (x, y, width, height) in the timeline's coordinates,
+    to whole pixels."""
+    x, y, width, height = (int(math.floor(v)) for v in rect)
+    return (TIMELINE[0] + x, TIMELINE[1] + y, width, height)
 
 
 def drag_on_timeline(app, view, model, i, press, release, by_way_of=(), rest=RESTING_EVENTS):
@@ -1403,6 +1414,60 @@ def case_timeline_drags(app_factory):
         app.finish()
 
 
+def case_timeline_scrolled_away(app_factory):
+    """A selected chord scrolled out of view takes its buttons with it: a click where its Delete
+    button was selects the chord drawn there instead and deletes nothing."""
+    app = app_factory(builtin_settings(), {})
+    try:
+        model = start_with_state(app, 300, 4)
+        view = picture.Picture(model)
+
+        # A click selects the first chord: its buttons show on a floating panel.
+        panel, buttons = view.floating_panel(0)
+        unselected = app.wait_stable(in_timeline(panel))
+        _, column = find_column(view, lambda i, c: i == 0, start=picture.CONTENT_LEFT)
+        app.click(timeline_point(column))
+        app.wait_change(in_timeline(panel), unselected, "the first chord's buttons to show",
+                        minimum=1000)
+        with_panel = app.wait_stable(in_timeline(panel))
+        selected = app.wait_stable(TIMELINE)
+        app.screenshot("timeline-scrolled-away-selected")
+
+        # Zoomed in all the way, each step keeping the centre: the first chord lies far left of
+        # the view, and its panel is drawn no more.
+        for _ in range(picture.DEEPEST_ZOOM):
+            app.click(ZOOM_IN_BUTTON)
+            view = view.zoomed_in()
+        if view.floating_panel(0) is not None:
+            fail("zoomed in, the first chord is still in view")
+        app.wait_change(TIMELINE, selected, "zooming in")
+        app.wait_stable(TIMELINE)
+        app.screenshot("timeline-scrolled-away-zoomed")
+        app.wait_change(in_timeline(panel), with_panel,
+                        "the first chord's panel to go with it", minimum=1000)
+
+        # A click where its Delete button was selects the chord drawn there, whose panel shows.
+        delete = buttons["delete"]
+        point = (int(delete[0] + delete[2] / 2), int(delete[1] + delete[3] / 2))
+        drawn = view.block_at(point[0])
+        if drawn is None or not view.clear_of_edges(point[0]):
+            fail("no block is drawn clear of its edges where the Delete button was")
+        editor_point = (TIMELINE[0] + point[0], TIMELINE[1] + point[1])
+        drawn_panel = in_timeline(view.floating_panel(drawn)[0])
+        app.move_pointer(editor_point)
+        hovered = app.wait_stable(drawn_panel)
+        app.click(editor_point)
+        app.wait_change(drawn_panel, hovered, "the click to select chord %d, drawn there" % drawn,
+                        minimum=1000)
+        app.wait_stable(TIMELINE)
+        app.screenshot("timeline-scrolled-away-clicked")
+        app.close()
+        expect_saved(app, model, "300 chords after a click where a Delete button was")
+        print("the click where the first chord's Delete button was selected chord %d" % drawn)
+    finally:
+        app.finish()
+
+
 def band_columns(app, column, width):
     """The share of the timeline band's pixels in `width` columns from `column` on whose colour is
     clearly not the panel's (the panel shows in the band's right-hand margin)."""
@@ -1434,6 +1499,7 @@ CASES = {
     "long-progression": (case_long_progression, "factory"),
     "timeline-sizes": (case_timeline_sizes, "factory"),
     "timeline-drags": (case_timeline_drags, "factory"),
+    "timeline-scrolled-away": (case_timeline_scrolled_away, "factory"),
 }
 
 

@@ -23,6 +23,8 @@ TICKS_PER_BEAT = 96
 CONTENT_LEFT = 16
 CONTENT_WIDTH = 900
 BAND_TOP = 40
+BAND_HEIGHT = 102  # the timeline's height less 48, in the editor at its default size
+DEEPEST_ZOOM = 5
 LATEST_START_TICKS = 1 << 24
 LONGEST_DRAGGED_TICKS = 64 * TICKS_PER_BEAT
 SHORTEST_STEP_TICKS = 24
@@ -128,6 +130,41 @@ class Picture:
 
     def scrolled_to_end(self):
         return Picture(self.steps, self.zoom, max(self.total - self.visible_span(), 0.0))
+
+    def zoomed_in(self):
+        """The picture after a click on the + zoom button: a level deeper, the beat at the
+        content's centre kept there, and the scroll position then brought into range."""
+        anchor = CONTENT_WIDTH / 2.0
+        beat = self.scroll + anchor / max(self.ppb, LEAST_PIXELS_PER_BEAT)
+        deeper = Picture(self.steps, min(self.zoom + 1, DEEPEST_ZOOM), 0.0)
+        deeper.scroll = min(max(beat - anchor / max(deeper.ppb, LEAST_PIXELS_PER_BEAT), 0.0),
+                            max(deeper.total - deeper.visible_span(), 0.0))
+        return deeper
+
+    def floating_panel(self, i):
+        """The floating panel of selected step i, whose block is too narrow to hold its buttons
+        itself (under 56 px), and its buttons by name: ((x, y, width, height), {name: rectangle}).
+        The panel lies under the block's middle, kept within the content. None while the block
+        lies wholly outside the content: its controls are then neither drawn nor take a press."""
+        left, width = self.block(i)
+        if f32(left + width) <= CONTENT_LEFT or left >= CONTENT_LEFT + CONTENT_WIDTH:
+            return None
+        if width >= 56:
+            raise ValueError("block %d is wide enough to hold its own buttons" % i)
+        chord = self.steps[i].chord is not None
+        panel_width = 184.0 if chord else 140.0
+        most_x = max(20.0, f32(CONTENT_WIDTH - 8 + 20.0 - panel_width))
+        x = min(max(f32(f32(left + f32(width / 2)) - panel_width / 2), 20.0), most_x)
+        y = max(BAND_TOP + 34.0, BAND_TOP + BAND_HEIGHT - 38.0)
+        inner_right = f32(x + panel_width - 4.0)
+        cursor = f32(x + 4.0)
+        buttons = {}
+        names = (["edit"] if chord else []) + ["earlier", "later", "duplicate", "rest", "delete"]
+        for name in names:
+            wide, gap = (38.0, 6.0) if name == "edit" else (24.0, 3.0)
+            buttons[name] = (cursor, y + 4.0, min(max(f32(inner_right - cursor), 0.0), wide), 22.0)
+            cursor = f32(cursor + wide + gap)
+        return (x, y, panel_width, 30.0), buttons
 
     def showing(self, steps):
         """The picture once the timeline shows other steps: the zoom level stays, and the scroll
