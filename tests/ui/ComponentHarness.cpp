@@ -188,20 +188,35 @@ void ComponentHarness::mouseUp(juce::Point<int> at, juce::ModifierKeys mods)
         target.mouseUp(makeEvent(target, at, mods.withoutMouseButtons(), 1, false));
 }
 
-void ComponentHarness::dragInSteps(juce::Point<int> from, juce::Point<int> to, int steps, int held,
-                                   const std::function<void(juce::Point<int>)>& afterEach)
+std::vector<juce::Point<int>>
+ComponentHarness::straightPath(juce::Point<int> from, juce::Point<int> to, int steps, int held)
 {
-    mouseDown(from);
+    std::vector<juce::Point<int>> path;
     const auto along = (to - from).toDouble();
     for (int k = 1; k <= steps + held; ++k)
     {
         const double share = static_cast<double>(std::min(k, steps)) / std::max(steps, 1);
-        const auto at = from + (along * share).roundToInt();
+        path.push_back(from + (along * share).roundToInt());
+    }
+    return path;
+}
+
+void ComponentHarness::dragAlong(juce::Point<int> from, const std::vector<juce::Point<int>>& path,
+                                 const std::function<void(juce::Point<int>)>& afterEach)
+{
+    mouseDown(from);
+    for (const auto at : path)
+    {
         dragTo(at);
         if (afterEach)
             afterEach(at);
     }
-    mouseUp(to);
+    mouseUp(path.empty() ? from : path.back());
+}
+
+void ComponentHarness::dragInSteps(juce::Point<int> from, juce::Point<int> to, int steps, int held)
+{
+    dragAlong(from, straightPath(from, to, steps, held));
 }
 
 void ComponentHarness::click(juce::Point<int> at, juce::ModifierKeys mods)
@@ -365,6 +380,18 @@ int countPixels(const juce::Image& image, juce::Rectangle<int> area, juce::Colou
             if (sameColour(image.getPixelAt(x, y), colour, tolerance))
                 ++count;
     return count;
+}
+
+bool sameArea(const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected,
+              juce::Point<int> expectedOrigin, int tolerance)
+{
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            if (!sameColour(pixelAt(image, area.getX() + x, area.getY() + y),
+                            pixelAt(expected, expectedOrigin.x + x, expectedOrigin.y + y),
+                            tolerance))
+                return false;
+    return true;
 }
 
 bool containsColour(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,

@@ -82,11 +82,16 @@ public:
                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void mouseUp(juce::Point<int> at,
                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
-    // A drag as a hand makes it: the press at `from`, drag events at `steps` points spaced evenly
-    // along the line to `to` (the last of them at `to`), `held` more at `to` while the hand rests
-    // there, and the release. `afterEach`, when set, runs after every drag event with its point.
-    void dragInSteps(juce::Point<int> from, juce::Point<int> to, int steps, int held = 0,
-                     const std::function<void(juce::Point<int>)>& afterEach = {});
+    // The points a hand passes through dragging from `from` to `to`: `steps` spaced evenly along
+    // the line (the last of them at `to`), then `held` more at `to` while it rests there.
+    static std::vector<juce::Point<int>> straightPath(juce::Point<int> from, juce::Point<int> to,
+                                                      int steps, int held = 0);
+    // A drag as a hand makes it: the press at `from`, a drag event at each point of the path and
+    // the release at its last. `afterEach`, when set, runs after every drag event with its point.
+    void dragAlong(juce::Point<int> from, const std::vector<juce::Point<int>>& path,
+                   const std::function<void(juce::Point<int>)>& afterEach = {});
+    // dragAlong the straightPath.
+    void dragInSteps(juce::Point<int> from, juce::Point<int> to, int steps, int held = 0);
     void click(juce::Point<int> at,
                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void rightClick(juce::Point<int> at);
@@ -160,6 +165,11 @@ juce::Colour blended(juce::Colour over, juce::Colour c);
 // How many pixels of an area have a colour (within the tolerance).
 int countPixels(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
                 int tolerance = 2);
+
+// Whether an area of one image shows, pixel by pixel (within the tolerance), what another shows
+// from a corner on.
+bool sameArea(const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected,
+              juce::Point<int> expectedOrigin, int tolerance = 2);
 
 // Whether any pixel of the area has the colour (within the tolerance).
 bool containsColour(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,

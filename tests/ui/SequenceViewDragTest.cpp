@@ -73,51 +73,38 @@ struct Hand
     std::function<std::vector<juce::Point<int>>(juce::Point<int> from, juce::Point<int> to)> path;
 };
 
-std::vector<juce::Point<int>> straight(juce::Point<int> from, juce::Point<int> to, int steps)
-{
-    std::vector<juce::Point<int>> points;
-    for (int k = 1; k <= steps; ++k)
-        points.push_back(from +
-                         ((to - from).toDouble() * (static_cast<double>(k) / steps)).roundToInt());
-    return points;
-}
-
-std::vector<juce::Point<int>> thenHeld(std::vector<juce::Point<int>> points, int events)
-{
-    const auto rest = points.back();
-    points.insert(points.end(), static_cast<std::size_t>(events), rest);
-    return points;
-}
+const auto straight = ComponentHarness::straightPath;
 
 const Hand hands[] = {
     {"in one event",
      [](auto from, auto to)
      {
-         return straight(from, to, 1);
+         return straight(from, to, 1, 0);
      }},
     {"in one event, then held for 29",
      [](auto from, auto to)
      {
-         return thenHeld(straight(from, to, 1), 29);
+         return straight(from, to, 1, 29);
      }},
     {"in one event, then held for 99",
      [](auto from, auto to)
      {
-         return thenHeld(straight(from, to, 1), 99);
+         return straight(from, to, 1, 99);
      }},
     {"a pixel at a time",
      [](auto from, auto to)
      {
-         return straight(from, to, std::max(std::abs(to.x - from.x), 1));
+         return straight(from, to, std::max(std::abs(to.x - from.x), 1), 0);
      }},
     {"a pixel at a time, then wiggled and held",
      [](auto from, auto to)
      {
-         auto points = straight(from, to, std::max(std::abs(to.x - from.x), 1));
+         auto points = straight(from, to, std::max(std::abs(to.x - from.x), 1), 0);
          for (int k = 0; k < 30; ++k)
              points.push_back(to.translated(k % 2 == 0 ? 5 : -5, k % 3 - 1));
-         points.push_back(to);
-         return thenHeld(points, 30);
+         const auto rest = straight(points.back(), to, 1, 30);
+         points.insert(points.end(), rest.begin(), rest.end());
+         return points;
      }},
 };
 
@@ -165,33 +152,37 @@ protected:
     {
         moved.reset();
         resized.reset();
-        harness.mouseDown(from);
-        const auto mode = view.dragMode;
-        for (const auto at : path)
-        {
-            harness.dragTo(at);
-            ASSERT_EQ(view.pixelsPerBeat(), picture.pixelsPerBeat);
-            ASSERT_EQ(view.scrollBeats, picture.scroll);
-            const auto block = view.blockBoundsFor(i);
-            const auto x0 = static_cast<float>(from.x), x = static_cast<float>(at.x);
-            if (mode == DragMode::Resize)
+        std::optional<DragMode> mode;
+        harness.dragAlong(
+            from, path,
+            [&](juce::Point<int> at)
             {
-                ASSERT_EQ(view.previewLength.ticks, picture.resizedTicks(i, x0, x))
-                    << at.toString();
-                ASSERT_EQ(block.getX(), picture.block(i).getX());
-                ASSERT_EQ(block.getWidth(), std::max(static_cast<float>(view.previewLength.beats() *
-                                                                        picture.pixelsPerBeat) -
-                                                         4.0f,
-                                                     10.0f));
-            }
-            else if (view.dragMode == DragMode::Move)
-            {
-                ASSERT_EQ(view.previewStart.ticks, picture.movedTicks(i, x0, x)) << at.toString();
-                ASSERT_EQ(block.getX(), picture.x(view.previewStart.beats()));
-                ASSERT_EQ(block.getWidth(), picture.block(i).getWidth());
-            }
-        }
-        harness.mouseUp(path.back());
+                // A move starts only once the pointer is 7 px away; a resize at the press.
+                if (!mode || *mode == DragMode::None)
+                    mode = view.dragMode;
+                ASSERT_EQ(view.pixelsPerBeat(), picture.pixelsPerBeat);
+                ASSERT_EQ(view.scrollBeats, picture.scroll);
+                const auto block = view.blockBoundsFor(i);
+                const auto x0 = static_cast<float>(from.x), x = static_cast<float>(at.x);
+                if (*mode == DragMode::Resize)
+                {
+                    ASSERT_EQ(view.previewLength.ticks, picture.resizedTicks(i, x0, x))
+                        << at.toString();
+                    ASSERT_EQ(block.getX(), picture.block(i).getX());
+                    ASSERT_EQ(block.getWidth(),
+                              std::max(static_cast<float>(view.previewLength.beats() *
+                                                          picture.pixelsPerBeat) -
+                                           4.0f,
+                                       10.0f));
+                }
+                else if (*mode == DragMode::Move)
+                {
+                    ASSERT_EQ(view.previewStart.ticks, picture.movedTicks(i, x0, x))
+                        << at.toString();
+                    ASSERT_EQ(block.getX(), picture.x(view.previewStart.beats()));
+                    ASSERT_EQ(block.getWidth(), picture.block(i).getWidth());
+                }
+            });
     }
 
     SequenceView view; // declared before the harness, which goes first

@@ -47,13 +47,7 @@ constexpr int bandMiddle = 90; // clear of a selected block's buttons
 // Two pictures alike in every pixel, but for the rounding of blending.
 bool samePicture(const juce::Image& a, const juce::Image& b)
 {
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (!sameColour(pixelAt(a, x, y), pixelAt(b, x, y)))
-                return false;
-    return true;
+    return a.getBounds() == b.getBounds() && sameArea(a, a.getBounds(), b, {});
 }
 
 class SequenceViewPointerTest : public ::testing::Test

@@ -956,17 +956,6 @@ juce::Image expectedLabel(juce::Rectangle<int> box, juce::Colour fill, const juc
                       });
 }
 
-bool sameArea(const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected,
-              juce::Point<int> expectedOrigin)
-{
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            if (!sameColour(pixelAt(image, area.getX() + x, area.getY() + y),
-                            pixelAt(expected, expectedOrigin.x + x, expectedOrigin.y + y), 3))
-                return false;
-    return true;
-}
-
 TEST_F(SequenceViewPaintTest, DragLabels)
 {
     show(fourBars());
@@ -977,10 +966,12 @@ TEST_F(SequenceViewPaintTest, DragLabels)
     // clear of the resize handle and of the outline).
     press({230, 90});
     EXPECT_TRUE(sameArea(harness.snapshot(), {66, 124, 120, 16},
-                         expectedLabel({16, 124, 221, 18}, selectedFill, "4.00 beats"), {50, 0}));
+                         expectedLabel({16, 124, 221, 18}, selectedFill, "4.00 beats"), {50, 0},
+                         3));
     dragTo({185, 90}); // three beats: a block 164.75 px wide
     EXPECT_TRUE(sameArea(harness.snapshot(), {30, 124, 130, 16},
-                         expectedLabel({16, 124, 165, 18}, selectedFill, "3.00 beats"), {14, 0}));
+                         expectedLabel({16, 124, 165, 18}, selectedFill, "3.00 beats"), {14, 0},
+                         3));
     release({185, 90});
 
     // A move shows its beat only past the threshold. Step 2 of (0: 2 beats, 8: 2, 12: 4) goes
@@ -994,7 +985,8 @@ TEST_F(SequenceViewPaintTest, DragLabels)
     ASSERT_EQ(view.previewStart.ticks, 288);
     const auto image = harness.snapshot();
     EXPECT_TRUE(sameArea(image, {235, 124, 120, 16},
-                         expectedLabel({185, 124, 221, 18}, selectedFill, "Beat 4.00"), {50, 0}));
+                         expectedLabel({185, 124, 221, 18}, selectedFill, "Beat 4.00"), {50, 0},
+                         3));
     EXPECT_TRUE(sameColour(pixelAt(image, 300, 38), p.accentBlue)); // the outline 1.5 px out
 }
 
