@@ -137,9 +137,7 @@ class Picture:
         anchor = CONTENT_WIDTH / 2.0
         beat = self.scroll + anchor / max(self.ppb, LEAST_PIXELS_PER_BEAT)
         deeper = Picture(self.steps, min(self.zoom + 1, DEEPEST_ZOOM), 0.0)
-        deeper.scroll = min(max(beat - anchor / max(deeper.ppb, LEAST_PIXELS_PER_BEAT), 0.0),
-                            max(deeper.total - deeper.visible_span(), 0.0))
-        return deeper
+        return deeper.scrolled_to(beat - anchor / max(deeper.ppb, LEAST_PIXELS_PER_BEAT))
 
     def floating_panel(self, i):
         """The floating panel of selected step i, whose block is too narrow to hold its buttons
@@ -169,10 +167,15 @@ class Picture:
     def showing(self, steps):
         """The picture once the timeline shows other steps: the zoom level stays, and the scroll
         position is brought back into range when the progression's length changed."""
-        shown = Picture(steps, self.zoom, 0.0)
-        if self.zoom > 0:
-            shown.scroll = min(max(self.scroll, 0.0), max(shown.total - shown.visible_span(), 0.0))
-        return shown
+        return Picture(steps, self.zoom, 0.0).scrolled_to(self.scroll)
+
+    def scrolled_to(self, beat):
+        """The picture scrolled to a beat, brought into range: from 0 to where the progression
+        ends at the content's right-hand edge, and 0 when it fits."""
+        if self.zoom == 0:
+            return Picture(self.steps, 0, 0.0)
+        end = max(self.total - self.visible_span(), 0.0)
+        return Picture(self.steps, self.zoom, min(max(beat, 0.0), end))
 
     def snap_unit(self):
         if self.ppb >= 96:
