@@ -171,6 +171,7 @@ void SequenceView::mouseDown(const juce::MouseEvent& event)
     dragMoved = false;
     previewLength = step.duration;
     previewStart = beatsToTicks(layoutStart(index));
+    heldPixelsPerBeat = pixelsPerBeat();
     dragMode = isInResizeZone(blockBoundsFor(index), point) ? DragMode::Resize : DragMode::None;
     // A resize takes hold of the step's end, anywhere in a strip up to 16 px wide; a move of
     // its start.
@@ -293,6 +294,9 @@ void SequenceView::mouseUp(const juce::MouseEvent& event)
     dragMode = DragMode::None;
     dragIndex = -1;
     dragMoved = false;
+    // The view takes any size or length it was given meanwhile.
+    heldPixelsPerBeat.reset();
+    clampScroll();
     // A drag moved the controls away from where the press brought them up.
     if (commit)
         revealingPress.reset();
@@ -357,7 +361,7 @@ void SequenceView::mouseWheelMove(const juce::MouseEvent& event,
         zoomTo(zoomLevel + (wheel.deltaY > 0.0f ? 1 : -1), event.position.x - axisLeft);
         return;
     }
-    if (zoomLevel == 0)
+    if (zoomLevel == 0 || heldPixelsPerBeat)
         return;
     scrollBeats += visibleSpanBeats() * (wheel.deltaX + wheel.deltaY) * -0.35;
     clampScroll();

@@ -106,6 +106,10 @@ public:
     // end for a resize, so that the edge keeps its distance from the pointer as it follows it.
     double grabOffset = 0.0;
     bool dragMoved = false;
+    // The scale a press on a step found. Until the release the drag is read, and the view drawn,
+    // at it and at the press's scroll, whatever the view is asked meanwhile (a zoom, a scroll,
+    // another size, a progression of another length): where the pointer rests, the step stays.
+    std::optional<float> heldPixelsPerBeat;
 
     // The press that selected a step and so put its controls under the pointer. A press on those
     // controls within the double-click interval is that click's second half: it edits the step.
@@ -138,9 +142,8 @@ public:
     double xToBeat(float x) const;
     double visibleSpanBeats() const;
     double snapUnit() const;
-    // The progression's length. It stays as it is while a step is dragged past the end: the
-    // drag is read, and drawn, at the scale and scroll of its press, and the view takes the new
-    // length once the owner hands the edited progression back.
+    // The progression's length. It stays as it is while a step is dragged past the end: the view
+    // takes the new length once the owner hands the edited progression back.
     double layoutTotalBeats() const;
     juce::Rectangle<float> blockBoundsFor(int index) const;
     // Empty also while the step's block lies wholly outside the content: its controls would act

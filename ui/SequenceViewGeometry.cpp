@@ -45,6 +45,8 @@ int SequenceView::contentWidth() const
 
 float SequenceView::pixelsPerBeat() const
 {
+    if (heldPixelsPerBeat)
+        return *heldPixelsPerBeat;
     // Asked for by every block on every paint: the powers are worked out once.
     static const auto magnifications = []
     {
@@ -118,9 +120,8 @@ int SequenceView::draggedStep() const
 
 double SequenceView::layoutTotalBeats() const
 {
-    // Not lengthened for a step dragged past the end: at the fitted zoom a longer axis is a
-    // smaller scale, at which the same pointer position reads a later beat, which lengthens the
-    // axis again with every pointer event.
+    // Not lengthened for a step dragged past the end: the drag is read and drawn at the scale and
+    // scroll of its press, and the view takes the new length with the edited progression.
     return sequence != nullptr ? layout().timeline.totalBeats : 0.0;
 }
 
@@ -478,6 +479,8 @@ std::optional<SequenceView::StepAction> SequenceView::actionAt(const SelectionCo
 
 void SequenceView::clampScroll()
 {
+    if (heldPixelsPerBeat)
+        return;
     if (sequence == nullptr || zoomLevel == 0)
     {
         scrollBeats = 0.0;
@@ -489,6 +492,8 @@ void SequenceView::clampScroll()
 
 void SequenceView::zoomTo(int level, double anchorX)
 {
+    if (heldPixelsPerBeat)
+        return;
     // Keep the beat under the anchor where it is.
     const double anchorBeat = scrollBeats + anchorX / pointerPixelsPerBeat();
     zoomLevel = std::clamp(level, 0, maxZoomLevel);
@@ -510,6 +515,8 @@ void SequenceView::zoomOut()
 
 void SequenceView::zoomFit()
 {
+    if (heldPixelsPerBeat)
+        return;
     zoomLevel = 0;
     scrollBeats = 0.0;
     updateZoomButtons();

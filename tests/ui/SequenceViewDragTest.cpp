@@ -285,11 +285,110 @@ TEST_F(SequenceViewDragTest, AHeldDragDoesNotRunAway)
                         juce::String("timeline-drag-held-") + juce::String(last + 1));
         const float outline = DrawnTimeline::of(view).x(c.startTicks / double{ticksPerBeat}) - 1.5f;
         if (outline < 16.0f + 900.0f)
+        {
             EXPECT_TRUE(containsColour(harness.snapshot(2.0f),
                                        {static_cast<int>(2.0f * outline) - 1, 140, 3, 80},
                                        theme::palette().accentBlue));
+        }
         harness.mouseUp({c.toX, bandMiddle});
     }
+}
+
+// While the hand rests, the view may be asked to zoom or scroll (keys, the wheel), be given
+// another size, or be handed a progression of another length (an edit by key, a generation's
+// result): the drag goes on at the scale and scroll of its press, so the step lands where the
+// pointer rests, and the view takes what it was given at the release.
+TEST_F(SequenceViewDragTest, AHeldDragKeepsItsPressesScaleWhateverTheViewIsAskedMeanwhile)
+{
+    const auto sequence = largeProgression(32, 4 * ticksPerBeat);
+    // The same chords with a rest far past them, where no drag here reaches it.
+    auto longer = sequence;
+    longer.steps.push_back(
+        Step{.duration = Beats{4 * ticksPerBeat}, .start = Beats{4000 * ticksPerBeat}});
+
+    struct Meanwhile
+    {
+        const char* what;
+        std::function<void(SequenceView&, ComponentHarness&)> happen;
+    };
+    const Meanwhile asks[] = {
+        {"zoomed in",
+         [](auto& view, auto&)
+         {
+             view.zoomIn();
+         }},
+        {"zoomed out",
+         [](auto& view, auto&)
+         {
+             view.zoomOut();
+         }},
+        {"zoomed to fit",
+         [](auto& view, auto&)
+         {
+             view.zoomFit();
+         }},
+        {"zoomed with the wheel",
+         [](auto&, auto& harness)
+         {
+             harness.wheel({300, bandMiddle}, 1.0f, juce::ModifierKeys::commandModifier);
+         }},
+        {"scrolled with the wheel",
+         [](auto&, auto& harness)
+         {
+             harness.wheel({300, bandMiddle}, 1.0f);
+         }},
+        {"made wider",
+         [](auto& view, auto&)
+         {
+             view.setSize(viewWidth + 300, viewHeight);
+         }},
+        {"handed a longer progression",
+         [&longer](auto& view, auto&)
+         {
+             view.sequence = std::make_shared<const Sequence>(longer);
+             view.clampScroll();
+         }},
+    };
+    for (const int zoom : {0, 2})
+        for (const auto& ask : asks)
+        {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", " << ask.what);
+            show(sequence);
+            for (int level = 0; level < zoom; ++level)
+                view.zoomIn();
+            for (int notch = 0; notch < 50; ++notch)
+                harness.wheel({466, bandMiddle}, -1.0f);
+            const auto picture = DrawnTimeline::of(view);
+            const int last = picture.count() - 1;
+            const auto from = pointOn(picture, last, false);
+            ASSERT_TRUE(from.has_value());
+            const juce::Point<int> to{from->x + 40, bandMiddle};
+
+            harness.mouseDown(*from);
+            for (const auto at : ComponentHarness::straightPath(*from, to, 20, 10))
+                harness.dragTo(at);
+            const auto before = view.previewStart;
+            ask.happen(view, harness);
+            for (int event = 0; event < 30; ++event)
+                harness.dragTo(to);
+            EXPECT_EQ(view.pixelsPerBeat(), picture.pixelsPerBeat);
+            EXPECT_EQ(view.scrollBeats, picture.scroll);
+            EXPECT_EQ(view.previewStart, before);
+            EXPECT_EQ(view.blockBoundsFor(last).getX(), picture.x(before.beats()));
+
+            moved.reset();
+            harness.mouseUp(to);
+            ASSERT_TRUE(moved.has_value());
+            EXPECT_EQ(*moved, (std::pair{last, picture.movedTicks(last, static_cast<float>(from->x),
+                                                                  static_cast<float>(to.x))}));
+            // Released, the view is as the press found it but for the size and length it was
+            // given: what it was asked to do by zooming and scrolling waited for no release.
+            EXPECT_EQ(view.zoomLevel, zoom);
+            EXPECT_GE(view.scrollBeats, 0.0);
+            EXPECT_LE(view.scrollBeats,
+                      std::max(view.layoutTotalBeats() - view.visibleSpanBeats(), 0.0));
+            view.setSize(viewWidth, viewHeight);
+        }
 }
 
 // A resize takes hold of the step's end anywhere in a strip up to 16 px wide: the end keeps its
