@@ -128,7 +128,7 @@ public:
     static constexpr float minimumBlockWidth = 10.0f;
     // The beat axis starts this far in from the left; the blocks' band starts this far down.
     static constexpr int axisLeft = 16;
-    static constexpr float blockTop = 40.0f;
+    static constexpr int blockTop = 40;
 
     void zoomIn();
     void zoomOut();
@@ -202,6 +202,9 @@ private:
     float pointerPixelsPerBeat() const;
     // The step a move or resize drag is under way on; -1 when there is none.
     int draggedStep() const;
+    // Whether a block reaches into the content's columns, where blocks and their controls are
+    // drawn.
+    bool liesInContent(juce::Rectangle<float> block) const;
     void zoomTo(int level, double anchorX);
     void updateZoomButtons();
     void dragStep(const juce::MouseEvent& event);

@@ -141,7 +141,7 @@ juce::Rectangle<float> SequenceView::blockBoundsFor(int index) const
     const float width =
         std::max(static_cast<float>(length * pixelsPerBeat()) - 4.0f, minimumBlockWidth);
     const float height = static_cast<float>(std::max(getHeight() - 48, 0));
-    return {beatToX(start), blockTop, width, height};
+    return {beatToX(start), static_cast<float>(blockTop), width, height};
 }
 
 bool SequenceView::isActionEnabled(StepAction action, int index) const
@@ -175,8 +175,7 @@ SequenceView::SelectionControls SequenceView::selectionControlsFor(int index) co
         return controls;
 
     const auto block = blockBoundsFor(index);
-    if (block.getRight() <= static_cast<float>(axisLeft) ||
-        block.getX() >= static_cast<float>(axisLeft + contentWidth()))
+    if (!liesInContent(block))
         return controls;
 
     const bool isChord = sequence->steps[static_cast<size_t>(index)].chord.has_value();
@@ -289,8 +288,7 @@ int SequenceView::blockIndexAt(juce::Point<int> point) const
         return -1;
     // Blocks are drawn in the band only, clipped to the content: elsewhere the point is on none.
     const auto bandHeight = std::max(getHeight() - 48, 0);
-    if (!isInContent(point) || point.y < static_cast<int>(blockTop) ||
-        point.y >= static_cast<int>(blockTop) + bandHeight)
+    if (!isInContent(point) || point.y < blockTop || point.y >= blockTop + bandHeight)
         return -1;
 
     // Later blocks are drawn over earlier ones: the block drawn in the pixel is the latest step
@@ -348,8 +346,7 @@ void SequenceView::findBlocksToPaint(std::vector<int>& shown) const
     const auto right = static_cast<float>(axisLeft + contentWidth());
     const auto inView = [&](int i)
     {
-        const auto block = blockBoundsFor(i);
-        return block.getX() < right && block.getRight() > left;
+        return liesInContent(blockBoundsFor(i));
     };
     const int dragged = draggedStep();
     // A chord's block hides what lies under it; a rest's lets it show through. (A block fading
@@ -458,6 +455,12 @@ bool SequenceView::isInResizeZone(juce::Rectangle<float> block, juce::Point<int>
         return false;
     const float zone = std::clamp(block.getWidth() / 2.0f, 8.0f, 16.0f);
     return static_cast<float>(point.x) >= std::trunc(block.getRight() - zone);
+}
+
+bool SequenceView::liesInContent(juce::Rectangle<float> block) const
+{
+    return block.getX() < static_cast<float>(axisLeft + contentWidth()) &&
+           block.getRight() > static_cast<float>(axisLeft);
 }
 
 bool SequenceView::isInContent(juce::Point<int> point) const
