@@ -85,6 +85,12 @@ bool SequenceView::isOnZoomButton(juce::Point<int> point) const
 
 void SequenceView::mouseDown(const juce::MouseEvent& event)
 {
+    // A new press ends whatever an earlier one held, had its release never come: this one is
+    // read at the view's own scale and scroll.
+    hold.reset();
+    dragMode = DragMode::None;
+    dragIndex = -1;
+    dragMoved = false;
     headerDragArmed = false;
     pressOpenedEditor = false;
     const auto revealing = std::exchange(revealingPress, std::nullopt);
@@ -168,10 +174,9 @@ void SequenceView::mouseDown(const juce::MouseEvent& event)
         revealingPress = RevealingPress{index, event.eventTime};
     selectedIndex = dragIndex = index;
     dragStart = point;
-    dragMoved = false;
     previewLength = step.duration;
     previewStart = beatsToTicks(layoutStart(index));
-    heldPixelsPerBeat = pixelsPerBeat();
+    hold = Hold{sequence, ownPixelsPerBeat(), scrollBeats};
     dragMode = isInResizeZone(blockBoundsFor(index), point) ? DragMode::Resize : DragMode::None;
     // A resize takes hold of the step's end, anywhere in a strip up to 16 px wide; a move of
     // its start.
@@ -226,10 +231,17 @@ void SequenceView::mouseDrag(const juce::MouseEvent& event)
 
 void SequenceView::dragStep(const juce::MouseEvent& event)
 {
-    if (dragIndex < 0 || sequence == nullptr)
-        return;
-
     const auto point = event.getPosition();
+    // No press on a step, or the progression it found is no longer shown: the step the hand took
+    // may be gone or elsewhere, and the index would name another.
+    const int index = heldStep();
+    if (index < 0)
+    {
+        if (dragIndex >= 0)
+            updateCursor(point);
+        return;
+    }
+
     const int distance = truncatedDistance(point, dragStart);
     if (dragMode == DragMode::None)
     {
@@ -238,9 +250,7 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
         dragMode = DragMode::Move;
     }
 
-    const Sequence& seq = *sequence;
-    const int count = static_cast<int>(seq.steps.size());
-    const bool valid = dragIndex < count;
+    const Step& step = sequence->steps[static_cast<size_t>(index)];
     const double unit = snapUnit();
     const double pointerBeat = xToBeat(static_cast<float>(point.x));
     const auto& cached = layout();
@@ -248,15 +258,11 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
     if (dragMode == DragMode::Resize)
     {
         // No further than the next step that starts later, nor past 64 beats.
-        const double start = valid ? layoutStart(dragIndex) : cached.timeline.totalBeats;
-        double maxLength = 0.25;
-        if (valid)
-        {
-            maxLength = 64.0;
-            if (const auto next = nextStartAfter(cached.index, start))
-                maxLength = std::min(maxLength, *next - start);
-            maxLength = std::max(maxLength, 0.25);
-        }
+        const double start = layoutStart(index);
+        double maxLength = 64.0;
+        if (const auto next = nextStartAfter(cached.index, start))
+            maxLength = std::min(maxLength, *next - start);
+        maxLength = std::max(maxLength, 0.25);
         const double length =
             std::min(std::max(snapTo(pointerBeat - grabOffset - start, unit), unit), maxLength);
         previewLength = beatsToTicks(length);
@@ -267,16 +273,13 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
 
     // A move that comes back within the threshold is cancelled on release.
     dragMoved = distance >= dragThreshold;
-    if (!valid)
-        return;
     // No earlier than the start and no later than a step may start: where a pixel holds
     // thousands of beats, a pointer past the view's end points far beyond the progression.
     const double latestStart = static_cast<double>(bounds::latestStartTicks) / ticksPerBeat;
     const double wanted = std::clamp(snapTo(pointerBeat - grabOffset, unit), 0.0, latestStart);
     // A step that the target overlaps pushes it to its end.
     const double target =
-        collisionFreeStart(cached.timeline, cached.index, dragIndex, wanted,
-                           seq.steps[static_cast<size_t>(dragIndex)].duration.beats());
+        collisionFreeStart(cached.timeline, cached.index, index, wanted, step.duration.beats());
     previewStart = beatsToTicks(target);
     updateCursor(point);
     repaint();
@@ -285,17 +288,18 @@ void SequenceView::dragStep(const juce::MouseEvent& event)
 void SequenceView::mouseUp(const juce::MouseEvent& event)
 {
     headerDragArmed = false;
-    const DragMode mode = dragMode;
-    const int index = dragIndex;
-    const bool commit = dragMoved;
+    // Only the step the press took, on the progression it found.
+    const int index = draggedStep();
+    const DragMode mode = activeDragMode();
+    const bool commit = dragMoved && index >= 0;
     const Beats length = previewLength;
     const Beats start = previewStart;
 
     dragMode = DragMode::None;
     dragIndex = -1;
     dragMoved = false;
-    // The view takes any size or length it was given meanwhile.
-    heldPixelsPerBeat.reset();
+    // The view takes the size it was given meanwhile.
+    hold.reset();
     clampScroll();
     // A drag moved the controls away from where the press brought them up.
     if (commit)
@@ -347,7 +351,7 @@ void SequenceView::mouseExit(const juce::MouseEvent&)
     pointer.reset();
     hoveredIndex = -1;
     hoveredAction.reset();
-    if (dragMode == DragMode::None)
+    if (activeDragMode() == DragMode::None)
         setMouseCursor(juce::MouseCursor::NormalCursor);
     repaint();
 }
@@ -361,7 +365,7 @@ void SequenceView::mouseWheelMove(const juce::MouseEvent& event,
         zoomTo(zoomLevel + (wheel.deltaY > 0.0f ? 1 : -1), event.position.x - axisLeft);
         return;
     }
-    if (zoomLevel == 0 || heldPixelsPerBeat)
+    if (zoomLevel == 0 || activeHold() != nullptr)
         return;
     scrollBeats += visibleSpanBeats() * (wheel.deltaX + wheel.deltaY) * -0.35;
     clampScroll();
@@ -377,9 +381,10 @@ juce::MouseCursor::StandardCursorType
 SequenceView::cursorAt(juce::Point<int> point, std::optional<int> blockUnderPointer) const
 {
     using Cursor = juce::MouseCursor;
-    if (dragMode == DragMode::Move)
+    const DragMode mode = activeDragMode();
+    if (mode == DragMode::Move)
         return Cursor::DraggingHandCursor;
-    if (dragMode == DragMode::Resize)
+    if (mode == DragMode::Resize)
         return Cursor::LeftRightResizeCursor;
 
     const auto pointF = point.toFloat();

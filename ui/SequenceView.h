@@ -106,10 +106,20 @@ public:
     // end for a resize, so that the edge keeps its distance from the pointer as it follows it.
     double grabOffset = 0.0;
     bool dragMoved = false;
-    // The scale a press on a step found. Until the release the drag is read, and the view drawn,
-    // at it and at the press's scroll, whatever the view is asked meanwhile (a zoom, a scroll,
-    // another size, a progression of another length): where the pointer rests, the step stays.
-    std::optional<float> heldPixelsPerBeat;
+    // What a press on a step found, kept until the release: the progression it was on, and the
+    // scale and scroll the view was drawn at. While that progression is shown, the drag is read,
+    // and the view drawn, at that scale and scroll, whatever the view is asked meanwhile (a zoom,
+    // a scroll, another size), so that where the pointer rests, the step stays. Once the owner
+    // hands over another progression (an edit by key, an undo, a new take, a loaded state), the
+    // index the press found may name another step or none: the drag is over, the release edits
+    // nothing, and the view is drawn as it is without a press.
+    struct Hold
+    {
+        std::weak_ptr<const Sequence> sequence;
+        float pixelsPerBeat = 0.0f;
+        double scrollBeats = 0.0;
+    };
+    std::optional<Hold> hold;
 
     // The press that selected a step and so put its controls under the pointer. A press on those
     // controls within the double-click interval is that click's second half: it edits the step.
@@ -130,14 +140,21 @@ public:
     static constexpr int axisLeft = 16;
     static constexpr int blockTop = 40;
 
+    // Asked for while a press holds the view, a zoom or a scroll is not done: the hand is still
+    // placing a step at the scale it sees.
     void zoomIn();
     void zoomOut();
     void zoomFit();
+    // Brings the scroll position into range for the progression, the size and the zoom. While a
+    // press holds the view it clamps the view's own scroll, not the one drawn, which waits for
+    // the release.
     void clampScroll();
 
     // Geometry, shared by painting and hit testing.
     int contentWidth() const;
+    // The scale and the scroll the view is drawn at: a holding press's, else the view's own.
     float pixelsPerBeat() const;
+    double shownScrollBeats() const;
     float beatToX(double beat) const;
     double xToBeat(float x) const;
     double visibleSpanBeats() const;
@@ -198,10 +215,18 @@ protected:
 
 private:
     bool hasSteps() const;
+    // The scale of the view's zoom, size and progression, whatever a press holds.
+    float ownPixelsPerBeat() const;
     // The drawn scale, raised only as far as a division needs.
     float pointerPixelsPerBeat() const;
-    // The step a move or resize drag is under way on; -1 when there is none.
+    // The press holding the view: one on a step of the progression shown; none once the owner
+    // handed over another.
+    const Hold* activeHold() const;
+    // The step a press holds, pending or dragged; -1 when there is none.
+    int heldStep() const;
+    // The step a move or resize drag is under way on, and how; -1 and None when there is none.
     int draggedStep() const;
+    DragMode activeDragMode() const;
     // Whether a block reaches into the content's columns, where blocks and their controls are
     // drawn.
     bool liesInContent(juce::Rectangle<float> block) const;

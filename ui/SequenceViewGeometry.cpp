@@ -43,10 +43,49 @@ int SequenceView::contentWidth() const
     return std::max(getWidth() - axisLeft - axisRightMargin, 0);
 }
 
+const SequenceView::Hold* SequenceView::activeHold() const
+{
+    if (!hold || sequence == nullptr)
+        return nullptr;
+    // Compared by owner, as the view's caches compare snapshots: one let go of since cannot be
+    // mistaken for a later one made at its address.
+    const auto& pressed = hold->sequence;
+    const bool same = !pressed.owner_before(sequence) && !sequence.owner_before(pressed);
+    return same ? &*hold : nullptr;
+}
+
+int SequenceView::heldStep() const
+{
+    // The index is the press's, on the progression it found: valid for as long as that is shown.
+    return activeHold() != nullptr ? dragIndex : -1;
+}
+
+int SequenceView::draggedStep() const
+{
+    return dragMode != DragMode::None ? heldStep() : -1;
+}
+
+SequenceView::DragMode SequenceView::activeDragMode() const
+{
+    return draggedStep() >= 0 ? dragMode : DragMode::None;
+}
+
 float SequenceView::pixelsPerBeat() const
 {
-    if (heldPixelsPerBeat)
-        return *heldPixelsPerBeat;
+    if (const auto* held = activeHold())
+        return held->pixelsPerBeat;
+    return ownPixelsPerBeat();
+}
+
+double SequenceView::shownScrollBeats() const
+{
+    if (const auto* held = activeHold())
+        return held->scrollBeats;
+    return scrollBeats;
+}
+
+float SequenceView::ownPixelsPerBeat() const
+{
     // Asked for by every block on every paint: the powers are worked out once.
     static const auto magnifications = []
     {
@@ -62,7 +101,7 @@ float SequenceView::pixelsPerBeat() const
 
 float SequenceView::beatToX(double beat) const
 {
-    return static_cast<float>(axisLeft + (beat - scrollBeats) * pixelsPerBeat());
+    return static_cast<float>(axisLeft + (beat - shownScrollBeats()) * pixelsPerBeat());
 }
 
 float SequenceView::pointerPixelsPerBeat() const
@@ -73,7 +112,7 @@ float SequenceView::pointerPixelsPerBeat() const
 double SequenceView::xToBeat(float x) const
 {
     // In double precision, as x(beat) is worked out: the exact inverse of the drawn position.
-    return scrollBeats + (x - axisLeft) / static_cast<double>(pointerPixelsPerBeat());
+    return shownScrollBeats() + (x - axisLeft) / static_cast<double>(pointerPixelsPerBeat());
 }
 
 double SequenceView::visibleSpanBeats() const
@@ -110,14 +149,6 @@ double SequenceView::layoutStart(int index) const
     return layout().timeline.starts[static_cast<size_t>(index)];
 }
 
-int SequenceView::draggedStep() const
-{
-    return dragMode != DragMode::None && sequence != nullptr && dragIndex >= 0 &&
-                   dragIndex < static_cast<int>(sequence->steps.size())
-               ? dragIndex
-               : -1;
-}
-
 double SequenceView::layoutTotalBeats() const
 {
     // Not lengthened for a step dragged past the end: the drag is read and drawn at the scale and
@@ -130,10 +161,9 @@ juce::Rectangle<float> SequenceView::blockBoundsFor(int index) const
     if (sequence == nullptr || index < 0 || index >= static_cast<int>(sequence->steps.size()))
         return {};
 
-    const bool dragged = index == dragIndex;
-    const double start =
-        dragged && dragMode == DragMode::Move ? previewStart.beats() : layoutStart(index);
-    const double length = dragged && dragMode == DragMode::Resize
+    const DragMode mode = index == draggedStep() ? dragMode : DragMode::None;
+    const double start = mode == DragMode::Move ? previewStart.beats() : layoutStart(index);
+    const double length = mode == DragMode::Resize
                               ? previewLength.beats()
                               : sequence->steps[static_cast<size_t>(index)].duration.beats();
 
@@ -171,7 +201,7 @@ SequenceView::SelectionControls SequenceView::selectionControlsFor(int index) co
 {
     SelectionControls controls;
     if (sequence == nullptr || index < 0 || index >= static_cast<int>(sequence->steps.size()) ||
-        index != selectedIndex || dragMode != DragMode::None)
+        index != selectedIndex || activeDragMode() != DragMode::None)
         return controls;
 
     const auto block = blockBoundsFor(index);
@@ -244,8 +274,9 @@ std::pair<std::size_t, std::size_t> SequenceView::blocksNear(float x0, float x1)
     // A block reaches from x(start) to x(start) + max(length x ppb - 4, 10); in beats, with a
     // hundredth of a pixel to spare for the rounding of the pixel positions to floats.
     const double spare = 0.01 / ppb;
-    const double from = scrollBeats + (x0 - axisLeft) / ppb - spare;
-    const double to = scrollBeats + (x1 - axisLeft) / ppb + spare;
+    const double scroll = shownScrollBeats();
+    const double from = scroll + (x0 - axisLeft) / ppb - spare;
+    const double to = scroll + (x1 - axisLeft) / ppb + spare;
     const double narrowest = minimumBlockWidth / ppb;
     const auto& starts = index.sortedStarts;
     if (!index.inOrder)
@@ -325,9 +356,9 @@ int SequenceView::blockIndexAt(juce::Point<int> point) const
 const std::vector<int>& SequenceView::blocksToPaint() const
 {
     layout(); // a snapshot shown for the first time is laid out, and counted, first
-    const PaintedBlocksKey key{layoutCache.made(), pixelsPerBeat(), scrollBeats,
-                               contentWidth(),     dragMode,        dragIndex,
-                               previewStart,       previewLength,   paintsEveryBlock};
+    const PaintedBlocksKey key{layoutCache.made(), pixelsPerBeat(),  shownScrollBeats(),
+                               contentWidth(),     activeDragMode(), draggedStep(),
+                               previewStart,       previewLength,    paintsEveryBlock};
     if (paintedBlocksKey != key)
     {
         findBlocksToPaint(paintedBlocks);
@@ -368,13 +399,14 @@ void SequenceView::findBlocksToPaint(std::vector<int>& shown) const
         // Through rests the ones before show, down to the last chord.
         const auto& starts = index.sortedStarts;
         const double ppb = pixelsPerBeat();
+        const double scroll = shownScrollBeats();
         for (std::size_t i = first; i < last;)
         {
             const float column = columnOf(static_cast<int>(i));
             std::size_t k = last - 1;
             if (ppb > 0.0)
             {
-                const double columnEnd = scrollBeats + (column + 1.0 - axisLeft) / ppb;
+                const double columnEnd = scroll + (column + 1.0 - axisLeft) / ppb;
                 const auto from = starts.begin() + static_cast<std::ptrdiff_t>(i);
                 const auto to = starts.begin() + static_cast<std::ptrdiff_t>(last);
                 k = static_cast<std::size_t>(std::upper_bound(from, to, columnEnd) -
@@ -482,20 +514,21 @@ std::optional<SequenceView::StepAction> SequenceView::actionAt(const SelectionCo
 
 void SequenceView::clampScroll()
 {
-    if (heldPixelsPerBeat)
-        return;
     if (sequence == nullptr || zoomLevel == 0)
     {
         scrollBeats = 0.0;
         return;
     }
-    const double maxScroll = std::max(layoutTotalBeats() - visibleSpanBeats(), 0.0);
+    // At the view's own scale: a holding press draws at its own until the release.
+    const double span =
+        contentWidth() / static_cast<double>(std::max(ownPixelsPerBeat(), leastPixelsPerBeat));
+    const double maxScroll = std::max(layoutTotalBeats() - span, 0.0);
     scrollBeats = std::clamp(scrollBeats, 0.0, maxScroll);
 }
 
 void SequenceView::zoomTo(int level, double anchorX)
 {
-    if (heldPixelsPerBeat)
+    if (activeHold() != nullptr)
         return;
     // Keep the beat under the anchor where it is.
     const double anchorBeat = scrollBeats + anchorX / pointerPixelsPerBeat();
@@ -518,12 +551,8 @@ void SequenceView::zoomOut()
 
 void SequenceView::zoomFit()
 {
-    if (heldPixelsPerBeat)
-        return;
-    zoomLevel = 0;
-    scrollBeats = 0.0;
-    updateZoomButtons();
-    repaint();
+    // At zoom level 0 the scroll is 0.
+    zoomTo(0, 0.0);
 }
 
 void SequenceView::updateZoomButtons()

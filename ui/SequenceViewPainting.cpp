@@ -172,7 +172,8 @@ std::vector<SequenceView::RulerMark> SequenceView::rulerMarks() const
         !(bar > 0.0))
         return marks;
     // To the right-hand edge of the view, however many beats a pixel holds.
-    const double end = scrollBeats + contentWidth() / ppb + unit;
+    const double scroll = shownScrollBeats();
+    const double end = scroll + contentWidth() / ppb + unit;
 
     // Bar lines closer than a few pixels, and bar numbers closer than the widest of them, run
     // together: past that only every 2nd, 4th, 8th... bar keeps its line, and the same for its
@@ -199,7 +200,7 @@ std::vector<SequenceView::RulerMark> SequenceView::rulerMarks() const
         return left >= contentLeft && left + font.getStringWidthFloat(number) <= contentRight;
     };
 
-    for (double k = std::floor(scrollBeats / lineStep);; k += 1.0)
+    for (double k = std::floor(scroll / lineStep);; k += 1.0)
     {
         const double b = k * lineStep;
         if (b >= end)
@@ -256,9 +257,10 @@ SequenceView::BlockLook SequenceView::lookOf(int index) const
     look.sounding = isPlaying && index == playheadStep;
     look.selected = index == selectedIndex;
     look.hovered = index == hoveredIndex;
-    look.handle = look.hovered || look.selected || dragMode == DragMode::Resize;
-    look.handleActive = (pointer && isInResizeZone(look.block, *pointer)) ||
-                        (dragMode == DragMode::Resize && dragIndex == index);
+    const bool resizing = activeDragMode() == DragMode::Resize;
+    look.handle = look.hovered || look.selected || resizing;
+    look.handleActive =
+        (pointer && isInResizeZone(look.block, *pointer)) || (resizing && draggedStep() == index);
     return look;
 }
 
@@ -267,7 +269,7 @@ bool SequenceView::drawnFromPicture(int index, const BlockLook& look) const
     return !paintsEveryBlock && look.block.getWidth() == minimumBlockWidth &&
            look.block.getHeight() > 0.0f && look.opacity > 0.0f &&
            !sequence->steps[static_cast<size_t>(index)].editedNotes.has_value() &&
-           !(dragMode != DragMode::None && index == dragIndex);
+           index != draggedStep();
 }
 
 const RunPicture& SequenceView::blockPicture(const PaintContext& context, int index,

@@ -161,7 +161,7 @@ protected:
                 if (!mode || *mode == DragMode::None)
                     mode = view.dragMode;
                 ASSERT_EQ(view.pixelsPerBeat(), picture.pixelsPerBeat);
-                ASSERT_EQ(view.scrollBeats, picture.scroll);
+                ASSERT_EQ(view.shownScrollBeats(), picture.scroll);
                 const auto block = view.blockBoundsFor(i);
                 const auto x0 = static_cast<float>(from.x), x = static_cast<float>(at.x);
                 if (*mode == DragMode::Resize)
@@ -294,17 +294,12 @@ TEST_F(SequenceViewDragTest, AHeldDragDoesNotRunAway)
     }
 }
 
-// While the hand rests, the view may be asked to zoom or scroll (keys, the wheel), be given
-// another size, or be handed a progression of another length (an edit by key, a generation's
-// result): the drag goes on at the scale and scroll of its press, so the step lands where the
-// pointer rests, and the view takes what it was given at the release.
+// While the hand rests, the view may be asked to zoom or scroll (keys, the wheel) or be given
+// another size: the drag goes on at the scale and scroll of its press, so the step lands where the
+// pointer rests, and the view takes the size it was given at the release.
 TEST_F(SequenceViewDragTest, AHeldDragKeepsItsPressesScaleWhateverTheViewIsAskedMeanwhile)
 {
     const auto sequence = largeProgression(32, 4 * ticksPerBeat);
-    // The same chords with a rest far past them, where no drag here reaches it.
-    auto longer = sequence;
-    longer.steps.push_back(
-        Step{.duration = Beats{4 * ticksPerBeat}, .start = Beats{4000 * ticksPerBeat}});
 
     struct Meanwhile
     {
@@ -342,11 +337,10 @@ TEST_F(SequenceViewDragTest, AHeldDragKeepsItsPressesScaleWhateverTheViewIsAsked
          {
              view.setSize(viewWidth + 300, viewHeight);
          }},
-        {"handed a longer progression",
-         [&longer](auto& view, auto&)
+        {"made narrower",
+         [](auto& view, auto&)
          {
-             view.sequence = std::make_shared<const Sequence>(longer);
-             view.clampScroll();
+             view.setSize(viewWidth - 300, viewHeight);
          }},
     };
     for (const int zoom : {0, 2})
@@ -372,7 +366,7 @@ TEST_F(SequenceViewDragTest, AHeldDragKeepsItsPressesScaleWhateverTheViewIsAsked
             for (int event = 0; event < 30; ++event)
                 harness.dragTo(to);
             EXPECT_EQ(view.pixelsPerBeat(), picture.pixelsPerBeat);
-            EXPECT_EQ(view.scrollBeats, picture.scroll);
+            EXPECT_EQ(view.shownScrollBeats(), picture.scroll);
             EXPECT_EQ(view.previewStart, before);
             EXPECT_EQ(view.blockBoundsFor(last).getX(), picture.x(before.beats()));
 
@@ -381,14 +375,148 @@ TEST_F(SequenceViewDragTest, AHeldDragKeepsItsPressesScaleWhateverTheViewIsAsked
             ASSERT_TRUE(moved.has_value());
             EXPECT_EQ(*moved, (std::pair{last, picture.movedTicks(last, static_cast<float>(from->x),
                                                                   static_cast<float>(to.x))}));
-            // Released, the view is as the press found it but for the size and length it was
-            // given: what it was asked to do by zooming and scrolling waited for no release.
+            // Released, the view is as the press found it but for the size it was given: what it
+            // was asked to do by zooming and scrolling waited for no release.
             EXPECT_EQ(view.zoomLevel, zoom);
             EXPECT_GE(view.scrollBeats, 0.0);
             EXPECT_LE(view.scrollBeats,
                       std::max(view.layoutTotalBeats() - view.visibleSpanBeats(), 0.0));
             view.setSize(viewWidth, viewHeight);
         }
+}
+
+// The owner may hand over another progression while the hand rests (an edit by key, an undo, a
+// take arriving). The index the press found may then name another step, or none: the drag is over,
+// and the release reports nothing, however little the progression changed. The view draws the new
+// progression as it is and zooms again. Handed the progression of the press again (the same
+// snapshot, or back after an undo), the drag goes on: the index names the step the hand took.
+TEST_F(SequenceViewDragTest, AProgressionHandedOverWhileAStepIsHeldEndsTheDrag)
+{
+    const auto pressed = std::make_shared<const Sequence>(largeProgression(32, 4 * ticksPerBeat));
+    // The same chords with a rest far past them, where no drag here reaches it.
+    auto withRest = *pressed;
+    withRest.steps.push_back(
+        Step{.duration = Beats{4 * ticksPerBeat}, .start = Beats{4000 * ticksPerBeat}});
+    const auto longer = std::make_shared<const Sequence>(withRest);
+    // The last step gone.
+    auto withoutLast = *pressed;
+    withoutLast.steps.pop_back();
+    const auto shorter = std::make_shared<const Sequence>(withoutLast);
+    // Equal to the press's progression, step for step, but another snapshot.
+    const auto copy = std::make_shared<const Sequence>(*pressed);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::shared_ptr<const Sequence>> handedOver;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"a rest appended far away", {longer}, false},
+        {"the held step deleted", {shorter}, false},
+        {"an equal copy", {copy}, false},
+        {"the press's own again", {pressed}, true},
+        {"another, then the press's own back", {shorter, pressed}, true},
+    };
+    for (const bool resize : {false, true})
+        for (const int zoom : {0, 2})
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << c.what << (resize ? ", resized" : ", moved") << ", zoom " << zoom);
+                view.sequence = pressed;
+                harness.mount(view, viewWidth, viewHeight);
+                view.zoomFit();
+                for (int level = 0; level < zoom; ++level)
+                    view.zoomIn();
+                for (int notch = 0; notch < 50; ++notch)
+                    harness.wheel({466, bandMiddle}, -1.0f);
+                const auto picture = DrawnTimeline::of(view);
+                const int last = picture.count() - 1;
+                const auto from = pointOn(picture, last, resize);
+                ASSERT_TRUE(from.has_value());
+                const juce::Point<int> to{from->x - 60, bandMiddle};
+
+                moved.reset();
+                resized.reset();
+                harness.mouseDown(*from);
+                for (const auto at : ComponentHarness::straightPath(*from, to, 20))
+                    harness.dragTo(at);
+                for (const auto& sequence : c.handedOver)
+                {
+                    view.sequence = sequence;
+                    view.clampScroll();
+                }
+                for (int event = 0; event < 10; ++event)
+                    harness.dragTo(to.translated(0, event % 2));
+
+                if (c.goesOn)
+                {
+                    EXPECT_EQ(view.pixelsPerBeat(), picture.pixelsPerBeat);
+                    EXPECT_EQ(view.shownScrollBeats(), picture.scroll);
+                }
+                else
+                {
+                    // Drawn as the view draws the new progression with no press.
+                    const auto now = DrawnTimeline::of(view);
+                    EXPECT_EQ(view.pixelsPerBeat(), now.pixelsPerBeat);
+                    EXPECT_EQ(view.shownScrollBeats(), now.scroll);
+                    for (int i = 0; i < now.count(); ++i)
+                        ASSERT_EQ(view.blockBoundsFor(i), now.block(i)) << "block " << i;
+                    // The hand is still down, but nothing is held: the view zooms again.
+                    view.zoomIn();
+                    EXPECT_EQ(view.zoomLevel, zoom + 1);
+                    view.zoomOut();
+                }
+                harness.mouseUp(to);
+
+                const auto x0 = static_cast<float>(from->x), x = static_cast<float>(to.x);
+                if (!c.goesOn)
+                {
+                    EXPECT_FALSE(moved.has_value());
+                    EXPECT_FALSE(resized.has_value());
+                }
+                else if (resize)
+                {
+                    ASSERT_TRUE(resized.has_value());
+                    EXPECT_EQ(*resized, (std::pair{last, picture.resizedTicks(last, x0, x)}));
+                }
+                else
+                {
+                    ASSERT_TRUE(moved.has_value());
+                    EXPECT_EQ(*moved, (std::pair{last, picture.movedTicks(last, x0, x)}));
+                }
+                view.zoomIn();
+                EXPECT_EQ(view.zoomLevel, std::min(zoom + 1, SequenceView::maxZoomLevel));
+            }
+}
+
+// A press whose release never came (the view hidden mid-drag, say) holds nothing past the next
+// press: that one reads the view at its own scale and scroll, here those of its new size.
+TEST_F(SequenceViewDragTest, APressReadsTheViewsOwnScaleNotOneLeftOverFromAnEarlierHold)
+{
+    show(largeProgression(32, 4 * ticksPerBeat));
+    const auto before = DrawnTimeline::of(view);
+    const auto from = pointOn(before, 5, false);
+    ASSERT_TRUE(from.has_value());
+    harness.mouseDown(*from);
+    harness.dragTo(from->translated(30, 0));
+    view.setSize(viewWidth + 300, viewHeight);
+    ASSERT_EQ(view.pixelsPerBeat(), before.pixelsPerBeat);
+
+    // No release: the next press comes.
+    const auto after = DrawnTimeline::of(view);
+    const auto next = pointOn(after, 20, false);
+    ASSERT_TRUE(next.has_value());
+    moved.reset();
+    harness.mouseDown(*next);
+    EXPECT_EQ(view.selectedIndex, 20);
+    EXPECT_EQ(view.pixelsPerBeat(), after.pixelsPerBeat);
+    harness.dragTo(next->translated(-60, 0));
+    harness.mouseUp(next->translated(-60, 0));
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(*moved, (std::pair{20, after.movedTicks(20, static_cast<float>(next->x),
+                                                      static_cast<float>(next->x - 60))}));
 }
 
 // A resize takes hold of the step's end anywhere in a strip up to 16 px wide: the end keeps its

@@ -178,6 +178,8 @@ TEST_F(SequenceViewScaleTest, HitTestingFollowsABlockBeingDraggedAndResized)
         const int count = static_cast<int>(view.sequence->steps.size());
         const int dragged = count / 2;
 
+        // As a press on the block leaves the view, without looking for a pixel only it covers.
+        view.hold = SequenceView::Hold{view.sequence, view.pixelsPerBeat(), view.scrollBeats};
         view.dragIndex = dragged;
         view.dragMode = DragMode::Move;
         // Moved into the middle of the view, over other blocks.
@@ -190,6 +192,7 @@ TEST_F(SequenceViewScaleTest, HitTestingFollowsABlockBeingDraggedAndResized)
         expectHitTestingAsAScan("resizing");
         view.dragMode = DragMode::None;
         view.dragIndex = -1;
+        view.hold.reset();
     }
 }
 

@@ -501,11 +501,13 @@ TEST_F(SequenceViewTest, FloatingPanelStaysInsideTheContent)
     show(progression({chordStep("C", 4), chordStep("G", 0.5)}));
     view.selectedIndex = 1;
     EXPECT_EQ(view.selectionControlsFor(1).panel, (juce::Rectangle<float>{728, 104, 184, 30}));
-    // Only the selected step has controls, and none without a drag-free selection.
+    // Only the selected step has controls, and none while it is resized from its handle.
     EXPECT_TRUE(view.selectionControlsFor(0).actions.empty());
-    view.dragMode = DragMode::Resize;
+    harness.mouseDown({909, 60});
+    ASSERT_EQ(view.dragMode, DragMode::Resize);
     EXPECT_TRUE(view.selectionControlsFor(1).panel.isEmpty());
-    view.dragMode = DragMode::None;
+    harness.mouseUp({909, 60});
+    EXPECT_FALSE(view.selectionControlsFor(1).panel.isEmpty());
     view.selectedIndex = 5;
     EXPECT_TRUE(view.selectionControlsFor(5).actions.empty());
 }
