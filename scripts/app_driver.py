@@ -326,16 +326,27 @@ class App:
         self.button_down(start)
         at = start
         for point in list(by_way_of) + [end]:
-            count = max(1, math.ceil(max(abs(point[0] - at[0]), abs(point[1] - at[1]))
-                                     / DRAG_STEP_PX))
-            for k in range(1, count + 1):
-                self.motion((int(math.floor(at[0] + (point[0] - at[0]) * k / count + 0.5)),
-                             int(math.floor(at[1] + (point[1] - at[1]) * k / count + 0.5))))
+            self.glide(at, point)
             at = point
-        for k in range(rest + rest % 2):  # back at the end with the last of them
-            self.motion((end[0], end[1] + (k + 1) % 2))
+        self.rest_at(end, rest)
         self.pause()
         self.button_up()
+
+    def glide(self, start, end):
+        """Moves the pointer in a straight line from one editor point to another as a dragging
+        hand does, a pixel or two per motion event."""
+        count = max(1, math.ceil(max(abs(end[0] - start[0]), abs(end[1] - start[1]))
+                                 / DRAG_STEP_PX))
+        for k in range(1, count + 1):
+            self.motion((int(math.floor(start[0] + (end[0] - start[0]) * k / count + 0.5)),
+                         int(math.floor(start[1] + (end[1] - start[1]) * k / count + 0.5))))
+
+    def rest_at(self, point, events=RESTING_EVENTS):
+        """A resting hand at an editor point: `events` motion events (rounded up to an even
+        number), moved a pixel down and back, never along, and back at the point with the
+        last."""
+        for k in range(events + events % 2):
+            self.motion((point[0], point[1] + (k + 1) % 2))
 
     def motion(self, point):
         """One motion event of a moving hand, to an editor point."""
