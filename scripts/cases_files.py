@@ -122,12 +122,13 @@ CHORD_CYCLE = [(0, 0, "I", "48,52,55"), (9, 9, "vi7", "45,48,52,55"), (5, 0, "IV
                (7, 10, "V7", "43,47,50,53")]
 
 
-def write_state(path, steps, beats=1):
+def write_state(path, steps, beats=1, every=None):
     """A saved state as the standalone window's "Save current state..." writes one: the framework's
     XML-in-binary block around the parameter tree's document, whose "LumveyState" child holds the
     progression, here chords one after another going round I vi7 IV V7 in C: `steps` chords of
     `beats` beats each, or, where `steps` is a list, a chord of each length in beats it gives.
-    Returns the steps as the app holds them."""
+    Where `every` is given, each chord starts that many beats after the one before it instead,
+    leaving a gap behind a shorter chord. Returns the steps as the app holds them."""
     lengths = [beats] * steps if isinstance(steps, int) else steps
     parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Lumvey><LumveyState>'
              '<LumveySequence version="3" keyTonic="0" keyMode="0" genre="0" bpm="120" '
@@ -142,7 +143,7 @@ def write_state(path, steps, beats=1):
                      'quality="%d" inversion="0" inversionPinned="0" slashBass="-1" roman="%s" '
                      'notes="%s"/>' % (start, duration, root, quality, roman, notes))
         model.append(picture.Step(start, duration, (root, quality)))
-        start += duration
+        start += duration if every is None else every * picture.TICKS_PER_BEAT
     parts.append("</LumveySequence></LumveyState></Lumvey>")
     document = "".join(parts).encode("utf-8")
     with open(path, "wb") as out:
@@ -212,12 +213,12 @@ def load_state(app, name):
     return asked
 
 
-def start_with_state(app, steps, beats=1):
+def start_with_state(app, steps, beats=1, every=None):
     """Starts the app and loads a state of the chords write_state writes through "Load a saved
     state..."; returns the steps it holds."""
     documents = os.path.join(app.home, "Documents")
     os.makedirs(documents)
-    model = write_state(os.path.join(documents, "timeline.state"), steps, beats)
+    model = write_state(os.path.join(documents, "timeline.state"), steps, beats, every)
     app.start()
     ready = app.wait_stable(STATUS_LINE)
     load_state(app, "timeline.state")

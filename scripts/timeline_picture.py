@@ -257,3 +257,12 @@ def moved(steps, i, start):
 
 def deleted(steps, i):
     return steps[:i] + steps[i + 1:]
+
+
+def swapped(steps, i, j):
+    """Left or Right on a selected step: it trades its chord with its neighbour's, and each place
+    keeps its start and length."""
+    result = list(steps)
+    result[i] = Step(steps[i].start, steps[i].duration, steps[j].chord)
+    result[j] = Step(steps[j].start, steps[j].duration, steps[i].chord)
+    return result
