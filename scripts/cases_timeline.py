@@ -1,7 +1,7 @@
 """The app check's cases of the timeline: long-progression, timeline-sizes, timeline-drags,
-timeline-scrolled-away. Each starts from a saved state and works out from the timeline's picture
-(timeline_picture.py) where a gesture lands and what it must do, and reads back what it did from
-the state the app saved at its close."""
+timeline-scrolled-away, timeline-held-edit. Each starts from a saved state and works out from the
+timeline's picture (timeline_picture.py) where a gesture lands and what it must do, and reads back
+what it did from the state the app saved at its close."""
 
 import math
 import os
@@ -351,3 +351,73 @@ def case_timeline_scrolled_away(app_factory):
         print("the click where the first chord's Delete button was selected chord %d" % drawn)
     finally:
         app.finish()
+
+
+# A chord held with the button, a key pressed while the hand holds on, and what that key makes of
+# the progression: (the chord held, where the hand takes it, the key, the key's edit). Left trades
+# the held chord with the one before it; Delete takes it away, so the next chord gets its index.
+HELD_EDITS = [
+    (1, "middle", "Delete", picture.deleted),
+    (2, "middle", "Left", lambda steps, i: picture.swapped(steps, i, i - 1)),
+    (1, "handle", "Delete", picture.deleted),
+]
+# Eight chords of two beats, one at the start of each bar: fitted, a beat measures 30 px, and a
+# chord moved or resized by a few beats lands in the gap behind it.
+HELD_EDIT_CHORDS, HELD_EDIT_BEATS, HELD_EDIT_EVERY = 8, 2, 4
+# How far the hand has dragged when the key is pressed: past the 7 px a move waits for, and far
+# enough to show (0.8 beat, a beat once snapped). Where it lets go: 5 1/3 beats from the press,
+# so a release applied after the key would move or resize whichever chord it fell on.
+HELD_EDIT_KEY_PX = 24
+HELD_EDIT_RELEASE_PX = 160
+
+
+def case_timeline_held_edit(app_factory):
+    """A chord held with the button and dragged while a key edits the progression: once the
+    progression has changed under the hand the release makes no edit, neither to the held chord
+    nor to the one that has its index now, so the state saved at the close holds only what the
+    key did."""
+    for held, grip, key, edit in HELD_EDITS:
+        gesture = "resize" if grip == "handle" else "move"
+        name = "a %s of chord %d with %s pressed while it is held" % (gesture, held, key)
+        label = "timeline-held-edit-%s-%s" % (gesture, key.lower())
+        app = app_factory(builtin_settings(), {})
+        try:
+            model = start_with_state(app, HELD_EDIT_CHORDS, HELD_EDIT_BEATS, HELD_EDIT_EVERY)
+            view = picture.Picture(model)
+            left, width = view.block(held)
+            if grip == "handle":
+                press = int(picture.f32(left + width)) - 6
+            else:
+                press = int(left + width / 2)
+            if (view.block_at(press) != held or not view.clear_of_edges(press)
+                    or view.on_handle(held, press) != (grip == "handle")):
+                fail("%s: column %d is not on chord %d's %s" % (name, press, held, grip))
+            before = app.wait_stable(TIMELINE)
+
+            # Taken hold of and dragged a pixel or two at a time until the drag shows.
+            start, keyed, release = (timeline_point(press + px)
+                                     for px in (0, HELD_EDIT_KEY_PX, HELD_EDIT_RELEASE_PX))
+            app.button_down(start)
+            app.glide(start, keyed)
+            app.wait_change(TIMELINE, before, "%s: the drag to show" % name, minimum=10)
+            dragging = app.wait_stable(TIMELINE)
+            app.screenshot(label + "-held")
+
+            # The key, with the button still down, reaches the editor and edits the progression.
+            app.key(key)
+            app.wait_change(TIMELINE, dragging, "%s: the key to reach the editor" % name)
+            app.wait_stable(TIMELINE)
+            app.screenshot(label + "-key")
+
+            # Dragged on and let go.
+            app.glide(keyed, release)
+            app.rest_at(release)
+            app.pause()
+            app.button_up()
+            app.wait_stable(TIMELINE)
+            app.screenshot(label + "-released")
+            app.close()
+            expect_saved(app, edit(model, held), name)
+            print("%s: the state holds the key's edit alone" % name)
+        finally:
+            app.finish()

@@ -68,6 +68,12 @@ Cases (each starts its own X server, home folder and app, so each can run alone)
              until it lies far out of view, its floating panel is gone, and a click where the
              panel's Delete button was selects the chord drawn there; the state saved at the
              close holds all 300 chords as they were.
+  timeline-held-edit
+             eight chords of two beats, one a bar: a chord held with the button and dragged on
+             the way a hand drags while a key edits the progression under it (Delete during a
+             move, Left during a move, Delete during a resize from the chord's handle), then
+             released further on: the state saved at the close holds the key's edit alone,
+             every other chord where it was.
 
 The app is "Lumvey" or "Lumvey MIDI" (the MIDI-only build has no sound to play, and asks models
 through the same code, so it runs focus, options, field-after-dialog, generate, clear-prompt, edit-keys,
@@ -92,7 +98,8 @@ from cases_prompt import (case_clear_prompt, case_close, case_edit_keys,  # noqa
                           case_field_after_dialog, case_focus, case_generate, case_options,
                           case_streaming)
 from cases_timeline import (case_long_progression, case_timeline_drags,  # noqa: E402
-                            case_timeline_scrolled_away, case_timeline_sizes)
+                            case_timeline_held_edit, case_timeline_scrolled_away,
+                            case_timeline_sizes)
 
 
 CASES = {
@@ -113,6 +120,7 @@ CASES = {
     "timeline-sizes": (case_timeline_sizes, "factory"),
     "timeline-drags": (case_timeline_drags, "factory"),
     "timeline-scrolled-away": (case_timeline_scrolled_away, "factory"),
+    "timeline-held-edit": (case_timeline_held_edit, "factory"),
 }
 
 
