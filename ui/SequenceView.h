@@ -112,7 +112,9 @@ public:
     // a scroll, another size), so that where the pointer rests, the step stays. Once the owner
     // hands over another progression (an edit by key, an undo, a new take, a loaded state), the
     // index the press found may name another step or none: the drag is over, the release edits
-    // nothing, and the view is drawn as it is without a press.
+    // nothing, and the view is drawn as it is without a press. (Should the press's own snapshot
+    // come back before the release, an undo of that change, the index names the step the hand
+    // took again, and the drag goes on.)
     struct Hold
     {
         std::weak_ptr<const Sequence> sequence;
