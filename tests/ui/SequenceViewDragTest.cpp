@@ -123,12 +123,25 @@ protected:
         };
     }
 
-    void show(const Sequence& sequence)
+    void show(const Sequence& sequence) { show(std::make_shared<const Sequence>(sequence)); }
+
+    void show(std::shared_ptr<const Sequence> sequence)
     {
-        view.sequence = std::make_shared<const Sequence>(sequence);
+        view.sequence = std::move(sequence);
         harness.mount(view, viewWidth, viewHeight);
         view.zoomFit();
         view.selectedIndex = -1;
+    }
+
+    // Shown at a zoom level and, zoomed in, scrolled to the end with the wheel: the picture then.
+    DrawnTimeline showScrolledToTheEnd(std::shared_ptr<const Sequence> sequence, int zoom)
+    {
+        show(std::move(sequence));
+        for (int level = 0; level < zoom; ++level)
+            view.zoomIn();
+        for (int notch = 0; notch < 50; ++notch)
+            harness.wheel({466, bandMiddle}, -1.0f);
+        return DrawnTimeline::of(view);
     }
 
     // A point of the band on step i's block where the block is drawn on top, on its resize
@@ -299,7 +312,7 @@ TEST_F(SequenceViewDragTest, AHeldDragDoesNotRunAway)
 // pointer rests, and the view takes the size it was given at the release.
 TEST_F(SequenceViewDragTest, AHeldDragKeepsItsPressesScaleWhateverTheViewIsAskedMeanwhile)
 {
-    const auto sequence = largeProgression(32, 4 * ticksPerBeat);
+    const auto sequence = std::make_shared<const Sequence>(largeProgression(32, 4 * ticksPerBeat));
 
     struct Meanwhile
     {
@@ -347,12 +360,7 @@ TEST_F(SequenceViewDragTest, AHeldDragKeepsItsPressesScaleWhateverTheViewIsAsked
         for (const auto& ask : asks)
         {
             SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", " << ask.what);
-            show(sequence);
-            for (int level = 0; level < zoom; ++level)
-                view.zoomIn();
-            for (int notch = 0; notch < 50; ++notch)
-                harness.wheel({466, bandMiddle}, -1.0f);
-            const auto picture = DrawnTimeline::of(view);
+            const auto picture = showScrolledToTheEnd(sequence, zoom);
             const int last = picture.count() - 1;
             const auto from = pointOn(picture, last, false);
             ASSERT_TRUE(from.has_value());
@@ -424,14 +432,7 @@ TEST_F(SequenceViewDragTest, AProgressionHandedOverWhileAStepIsHeldEndsTheDrag)
             {
                 SCOPED_TRACE(testing::Message()
                              << c.what << (resize ? ", resized" : ", moved") << ", zoom " << zoom);
-                view.sequence = pressed;
-                harness.mount(view, viewWidth, viewHeight);
-                view.zoomFit();
-                for (int level = 0; level < zoom; ++level)
-                    view.zoomIn();
-                for (int notch = 0; notch < 50; ++notch)
-                    harness.wheel({466, bandMiddle}, -1.0f);
-                const auto picture = DrawnTimeline::of(view);
+                const auto picture = showScrolledToTheEnd(pressed, zoom);
                 const int last = picture.count() - 1;
                 const auto from = pointOn(picture, last, resize);
                 ASSERT_TRUE(from.has_value());
